@@ -1,0 +1,81 @@
+#include "platform/base/paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string homeDirectory()
+{
+    std::string home = getEnv("HOME");
+    return home.empty() ? std::string("/") : home;
+}
+
+std::string xdgDir(const char *variable, const char *fallbackUnderHome)
+{
+    std::string value = getEnv(variable);
+    if (value.empty() || value.front() != '/')
+        value = homeDirectory() + "/" + fallbackUnderHome;
+    return value;
+}
+
+std::string ensureDirectory(const std::string &path, mode_t mode = 0755)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        std::filesystem::create_directories(path, ec);
+        ::chmod(path.c_str(), mode);
+    }
+    return path;
+}
+
+} // namespace
+
+std::string getEnv(const char *name, bool *isSet)
+{
+    const char *value = std::getenv(name);
+    if (isSet)
+        *isSet = value != nullptr;
+    return value ? std::string(value) : std::string();
+}
+
+std::string windowsDirectory()
+{
+    return ensureDirectory(xdgDir("XDG_CONFIG_HOME", ".config") + "/vellora");
+}
+
+std::string dataDirectory()
+{
+    return ensureDirectory(xdgDir("XDG_DATA_HOME", ".local/share") + "/vellora");
+}
+
+std::string systemDirectory()
+{
+    return ensureDirectory(dataDirectory() + "/system");
+}
+
+std::string programDirectoryNative()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return ensureDirectory(".");
+    return exe.parent_path().string();
+}
+
+std::string runtimeDirectory()
+{
+    std::string base = getEnv("XDG_RUNTIME_DIR");
+    std::string dir = base.empty() || base.front() != '/'
+                          ? "/tmp/vellora-" + std::to_string(::getuid())
+                          : base + "/vellora";
+    return ensureDirectory(dir, 0700);
+}
+
+} // namespace platform

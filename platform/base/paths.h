@@ -1,0 +1,27 @@
+// Where the system keeps things on this desktop: the Windows directory,
+// the system directory, the program directory and the per-user runtime directory.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// $XDG_CONFIG_HOME/vellora (default ~/.config/vellora), created on demand. Native path.
+std::string windowsDirectory();
+
+// $XDG_DATA_HOME/vellora/system, created on demand. Native path.
+std::string systemDirectory();
+
+// $XDG_DATA_HOME/vellora (default ~/.local/share/vellora), created on demand.
+std::string dataDirectory();
+
+// Directory of the running executable (from /proc/self/exe), native, no trailing slash.
+std::string programDirectoryNative();
+
+// $XDG_RUNTIME_DIR/vellora (mode 0700), falling back to /tmp/vellora-<uid>.
+std::string runtimeDirectory();
+
+// Value of an environment variable, or empty when unset; `isSet` tells the two apart.
+std::string getEnv(const char *name, bool *isSet = nullptr);
+
+} // namespace platform

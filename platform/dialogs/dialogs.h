@@ -1,0 +1,64 @@
+// Message boxes, common file dialogs and modal dialogs built from templates,
+// all routed through platform::script so tests can answer and log them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+class QDialog;
+
+namespace platform::dialogs {
+
+enum class Icon { None, Stop, Exclamation, Information, Question };
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
+// Windows' IDOK, IDCANCEL, IDYES, IDNO.
+enum Answer : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+
+// MessageBox. `defaultButton` 0 = the first button. Scripted: takes a "box ..." line;
+// with no line left, the default button and "script ended". Always logs
+// "box <caption>|<text>|<icon>|<buttons> -> <answer>".
+int messageBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon,
+               Buttons buttons, int defaultButton = 0);
+
+// MessageBeep.
+void messageBeep();
+
+struct FileFilter { std::string description; std::string patterns; }; // "*.txt; *.doc"
+// "All files (*.*)|*.*|PGP files (*.pgp)|*.pgp|" -> filters
+std::vector<FileFilter> parseFilterList(std::string_view list);
+
+enum FileFlags : unsigned {
+    OfnReadOnly = 0x1, OfnOverwritePrompt = 0x2, OfnHideReadOnly = 0x4,
+    OfnNoChangeDir = 0x8, OfnAllowMultiSelect = 0x200, OfnPathMustExist = 0x800,
+    OfnFileMustExist = 0x1000, OfnNoReadOnlyReturn = 0x8000,
+};
+
+struct FileDialog {
+    std::string title;
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;          // 1-based, as OPENFILENAME
+    std::string initialDir;       // DOS path; empty = the current directory
+    std::string fileName;         // initial name
+    std::string defaultExt;       // without dot; empty = none
+    unsigned flags = 0;
+};
+// GetOpenFileName / GetSaveFileName: the chosen DOS path(s); nullopt on Cancel.
+// Scripted: takes a "file <DOS path>" or "file cancel" line; logs "file <title> -> <answer>".
+std::optional<std::vector<std::string>> getOpenFileName(QWidget *owner, const FileDialog &spec);
+std::optional<std::string> getSaveFileName(QWidget *owner, const FileDialog &spec);
+
+// Runs a modal dialog built from template `templateName`. Its controls carry their
+// numeric ids in the dynamic property "ctlId"; a button press ends the dialog through
+// the dialog's own handlers (done(id)). Scripted: takes a "<TEMPLATE> id=text ... press <id>"
+// line, fills the controls, clicks the button; a different template stops the program
+// with an error naming both. Logs "dialog <TEMPLATE> \"<caption>\" -> press <id>".
+// Returns the id of the button that ended it (dialog result).
+int execDialog(QDialog &dialog, std::string_view templateName);
+
+// The control with numeric id `id` inside `parent` (dynamic property "ctlId").
+QWidget *control(QWidget *parent, int id);
+
+} // namespace platform::dialogs

@@ -1,0 +1,33 @@
+// Script lines taken while a main or tool window is idle:
+// command <id> | select <i> ... | drop <DOS path> ... | click <x> <y> | wait | list | quit
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform::script {
+
+class IdleHandler {
+public:
+    virtual ~IdleHandler() = default;
+    virtual void scriptCommand(int id) = 0;
+    virtual void scriptSelect(const std::vector<int> &indexes) = 0;
+    virtual void scriptDrop(const std::vector<std::string> &dosPaths) = 0;
+    virtual void scriptClick(int x, int y) = 0;
+    // Log "list <count>" and one "entry <text>" / "entry* <text>" line per entry.
+    virtual void scriptList() = 0;
+    virtual void scriptQuit() = 0;
+};
+
+// While the event loop of the program is idle and `window` is active (not inside a
+// modal dialog), takes the next idle line and hands it to `handler`; "wait" waits
+// until PGP's window ("Pretty Good Privacy") has gone. Does nothing without a script.
+// An idle line that names no known verb is left for the next taker.
+void installIdleDriver(QWidget *window, IdleHandler *handler);
+
+// Logs the list lines for `entries` (selected flags beside them).
+void logList(const std::vector<std::string> &entries, const std::vector<bool> &selected);
+
+} // namespace platform::script

@@ -1,0 +1,50 @@
+// The window registry: every top-level window of our programs registers its
+// exact title in runtimeDirectory(), so FindWindow, bring-to-front, restore,
+// topmost and the close request work across processes. The entry of a dead
+// process never counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+class QWidget;
+
+namespace platform::windows {
+
+// A window handle across processes: 0 = none.
+using Hwnd = uint64_t;
+
+// Registers `window` under its current windowTitle() and keeps the entry in step
+// with title changes; unregisters when the widget is destroyed. Requests from other
+// processes (front, restore, topmost, close) are carried out on it.
+void registerWindow(QWidget *window);
+
+// Registers a title for a window that is not a QWidget (e.g. drawn by another
+// toolkit in this process); returns its handle. unregisterTitle removes it.
+Hwnd registerTitle(std::string_view title);
+void setTitle(Hwnd hwnd, std::string_view title);
+void unregisterTitle(Hwnd hwnd);
+
+// FindWindow(NULL, title): exact, case-sensitive title; 0 when none is alive.
+Hwnd findWindow(std::string_view title);
+bool isWindow(Hwnd hwnd);
+pid_t windowProcess(Hwnd hwnd);
+
+// Requests to the window's process. False when the window is gone.
+bool bringToFront(Hwnd hwnd);           // BringWindowToTop + activate
+bool showNormal(Hwnd hwnd);             // ShowWindow(SW_SHOWNORMAL): restore from icon
+bool setTopmost(Hwnd hwnd, bool on);    // SetWindowPos HWND_TOPMOST / HWND_NOTOPMOST
+bool postClose(Hwnd hwnd);              // WM_CLOSE
+
+// Waits without busy-looping until a window with `title` exists (appear = true)
+// or none does (appear = false). Ends early, returning false, when `pid` (if > 0)
+// has ended, or when `timeoutMs` (if >= 0) has passed. Keeps the calling
+// program's own events pending (it handles none while it waits), as the 1996 loop did.
+bool waitForTitle(std::string_view title, bool appear, pid_t pid = 0, int timeoutMs = -1);
+
+// Previous-instance detection for the program's main window title.
+bool previousInstanceExists(std::string_view mainTitle);
+
+} // namespace platform::windows
