@@ -47,8 +47,8 @@ struct FileDialog {
 };
 // GetOpenFileName / GetSaveFileName: the chosen DOS path(s); nullopt on Cancel.
 // Scripted: takes a "file <DOS path>" or "file cancel" line; logs "file <title> -> <answer>".
-std::optional<std::vector<std::string>> getOpenFileName(QWidget *owner, const FileDialog &spec);
-std::optional<std::string> getSaveFileName(QWidget *owner, const FileDialog &spec);
+std::optional<std::vector<std::string>> getOpenFileName(QWidget *owner, const FileDialog &dialog);
+std::optional<std::string> getSaveFileName(QWidget *owner, const FileDialog &dialog);
 
 // Runs a modal dialog built from template `templateName`. Its controls carry their
 // numeric ids in the dynamic property "ctlId"; a button press ends the dialog through
