@@ -32,4 +32,8 @@ void logScriptEnded();
 // Splits a script line into words; double quotes group words and are removed.
 std::vector<std::string> words(std::string_view line);
 
+// A script that cannot be followed: writes "<program>: script: <message>" to stderr
+// and ends the process with status 3, so a test never hangs or silently goes on.
+[[noreturn]] void fail(std::string_view message);
+
 } // namespace platform::script

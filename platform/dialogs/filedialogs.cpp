@@ -1,0 +1,230 @@
+#include "platform/dialogs/dialogs.h"
+
+#include "platform/dosfs/dosfs.h"
+#include "platform/script/script.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace platform::dialogs {
+
+namespace {
+
+QString fromBytes(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string trimmed(std::string_view s)
+{
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// "*.txt; *.doc" as Qt patterns. DOS matches without regard to case and "*.*"
+// matches every name, with or without a dot.
+QStringList qtPatterns(const std::string &patterns)
+{
+    QStringList out;
+    for (const QString &p : fromBytes(patterns).split(';', Qt::SkipEmptyParts)) {
+        QString pattern = p.trimmed();
+        if (pattern.isEmpty())
+            continue;
+        if (pattern == "*.*") {
+            out << "*";
+            continue;
+        }
+        out << pattern;
+        if (pattern.toLower() != pattern)
+            out << pattern.toLower();
+        if (pattern.toUpper() != pattern)
+            out << pattern.toUpper();
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+// The filter text Qt shows and parses: the description, its own parenthesised
+// pattern list (if any) replaced by the patterns that apply.
+QString qtFilter(const FileFilter &filter)
+{
+    QString description = fromBytes(filter.description).trimmed();
+    if (description.endsWith(')')) {
+        qsizetype open = description.lastIndexOf('(');
+        if (open >= 0)
+            description = description.left(open).trimmed();
+    }
+    return description + " (" + qtPatterns(filter.patterns).join(' ') + ")";
+}
+
+std::string startDirectory(const FileDialog &spec)
+{
+    std::string dos = spec.initialDir.empty() ? dosfs::currentDirectory() : spec.initialDir;
+    auto native = dosfs::toNative(dos);
+    if (native && QFileInfo(QString::fromStdString(*native)).isDir())
+        return *native;
+    auto current = dosfs::toNative(dosfs::currentDirectory());
+    return current ? *current : std::string();
+}
+
+// As the common dialog does unless OFN_NOCHANGEDIR: the chosen file's directory
+// becomes the current drive and directory.
+void followChoice(const FileDialog &spec, const std::string &dosPath)
+{
+    if (spec.flags & OfnNoChangeDir)
+        return;
+    size_t slash = dosPath.find_last_of('\\');
+    if (slash == std::string::npos || dosPath.size() < 2 || dosPath[1] != ':')
+        return;
+    std::string dir = dosPath.substr(0, slash == 2 ? 3 : slash);
+    auto attributes = dosfs::attributes(dir);
+    if (!attributes || !(*attributes & dosfs::AttrDirectory))
+        return;
+    dosfs::setCurrentDrive(dosPath[0]);
+    dosfs::changeDirectory(dir);
+}
+
+// "file <DOS path>" / "file cancel"; several quoted paths for a multiple selection.
+std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bool multiple)
+{
+    auto line = script::takeLine();
+    if (!line) {
+        script::logScriptEnded();
+        return std::nullopt;
+    }
+    std::string_view rest = *line;
+    if (rest.substr(0, 5) != "file " && rest != "file")
+        script::fail("expected a file line for the dialog \"" + spec.title + "\", found \"" + *line + "\"");
+    std::string operand = trimmed(rest.substr(4));
+    if (operand.empty())
+        script::fail("the line \"" + *line + "\" names no file");
+    if (operand == "cancel")
+        return std::nullopt;
+    std::vector<std::string> paths;
+    if (operand.front() == '"')
+        paths = script::words(operand);
+    else
+        paths.push_back(operand);
+    if (paths.size() > 1 && !multiple)
+        script::fail("the dialog \"" + spec.title + "\" takes one file, the line \"" + *line + "\" names several");
+    return paths;
+}
+
+// The real dialog, over the drive map's directories, until the choice is acceptable.
+std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDialog &spec, bool save)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        script::fail("a file dialog without a window system needs VELLORA_SCRIPT: \"" + spec.title + "\"");
+
+    QFileDialog dialog(owner, fromBytes(spec.title), QString::fromStdString(startDirectory(spec)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        dialog.setFileMode(QFileDialog::AnyFile);
+    else if (spec.flags & OfnAllowMultiSelect)
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+    else if (spec.flags & OfnFileMustExist)
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    else
+        dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(spec.flags & OfnOverwritePrompt));
+    if (!spec.defaultExt.empty())
+        dialog.setDefaultSuffix(fromBytes(spec.defaultExt));
+
+    QStringList filters;
+    for (const FileFilter &f : spec.filters)
+        filters << qtFilter(f);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        int index = spec.filterIndex >= 1 && spec.filterIndex <= filters.size() ? spec.filterIndex - 1 : 0;
+        dialog.selectNameFilter(filters[index]);
+    }
+
+    QList<QUrl> sidebar;
+    for (const dosfs::Drive &d : dosfs::drives())
+        sidebar << QUrl::fromLocalFile(QString::fromStdString(d.root));
+    if (!sidebar.isEmpty())
+        dialog.setSidebarUrls(sidebar);
+    if (!spec.fileName.empty())
+        dialog.selectFile(fromBytes(spec.fileName));
+
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        std::vector<std::string> paths;
+        QString refused;
+        for (const QString &file : dialog.selectedFiles()) {
+            auto dos = dosfs::toDos(file.toStdString());
+            if (!dos) {
+                refused = file + "\nThis file is on no drive.";
+                break;
+            }
+            if ((spec.flags & OfnNoReadOnlyReturn) && QFileInfo::exists(file)) {
+                auto attributes = dosfs::attributes(*dos);
+                if (attributes && (*attributes & dosfs::AttrReadOnly)) {
+                    refused = file + "\nThis file is write-protected.";
+                    break;
+                }
+            }
+            paths.push_back(*dos);
+        }
+        if (refused.isEmpty() && !paths.empty())
+            return paths;
+        if (!refused.isEmpty())
+            QMessageBox::warning(&dialog, dialog.windowTitle(), refused);
+    }
+}
+
+std::optional<std::vector<std::string>> run(QWidget *owner, const FileDialog &spec, bool save)
+{
+    bool multiple = !save && (spec.flags & OfnAllowMultiSelect);
+    auto paths = script::scripted() ? scriptedFiles(spec, multiple) : askPerson(owner, spec, save);
+    std::string answer;
+    if (paths) {
+        for (const std::string &p : *paths)
+            answer += (answer.empty() ? "" : " ") + p;
+        followChoice(spec, paths->front());
+    } else {
+        answer = "cancel";
+    }
+    script::log("file " + spec.title + " -> " + answer);
+    return paths;
+}
+
+} // namespace
+
+std::vector<FileFilter> parseFilterList(std::string_view list)
+{
+    std::vector<FileFilter> out;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string_view::npos)
+            bar = list.size();
+        parts.emplace_back(list.substr(start, bar - start));
+        start = bar + 1;
+    }
+    // A description without its pattern (a list cut short) names nothing to show.
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        out.push_back({parts[i], parts[i + 1]});
+    return out;
+}
+
+std::optional<std::vector<std::string>> getOpenFileName(QWidget *owner, const FileDialog &dialog)
+{
+    return run(owner, dialog, false);
+}
+
+std::optional<std::string> getSaveFileName(QWidget *owner, const FileDialog &dialog)
+{
+    auto paths = run(owner, dialog, true);
+    if (!paths)
+        return std::nullopt;
+    return paths->front();
+}
+
+} // namespace platform::dialogs

@@ -1,0 +1,113 @@
+#include "platform/script/idle.h"
+
+#include "platform/script/script.h"
+#include "platform/windows/windows.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <charconv>
+
+namespace platform::script {
+
+namespace {
+
+constexpr const char *idleVerbs = "command select drop click wait list quit";
+
+int toInt(const std::string &word, const std::string &line)
+{
+    int value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size())
+        fail("not a number: \"" + word + "\" in the line \"" + line + "\"");
+    return value;
+}
+
+// Polls the script while the window is idle. A short interval rather than a zero
+// timer: a line meant for another process may stay unread for a while.
+class IdleDriver : public QObject {
+public:
+    IdleDriver(QWidget *window, IdleHandler *handler) : QObject(window), window_(window), handler_(handler)
+    {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, &IdleDriver::tick);
+        timer_.start();
+    }
+
+private:
+    void tick()
+    {
+        if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget())
+            return;
+        auto line = takeLineIf(idleVerbs);
+        if (!line)
+            return;
+        busy_ = true; // the handler may run nested event loops (dialogs, waits)
+        QPointer<IdleDriver> self(this);
+        run(*line);
+        if (self)
+            busy_ = false;
+    }
+
+    void run(const std::string &line)
+    {
+        std::vector<std::string> w = words(line);
+        const std::string &verb = w.front();
+        auto need = [&](size_t count) {
+            if (w.size() != count + 1)
+                fail("the line \"" + line + "\" needs " + std::to_string(count) + " operand(s)");
+        };
+        if (verb == "command") {
+            need(1);
+            handler_->scriptCommand(toInt(w[1], line));
+        } else if (verb == "select") {
+            std::vector<int> indexes;
+            for (size_t i = 1; i < w.size(); ++i)
+                indexes.push_back(toInt(w[i], line));
+            handler_->scriptSelect(indexes);
+        } else if (verb == "drop") {
+            if (w.size() < 2)
+                fail("the line \"" + line + "\" names no file");
+            handler_->scriptDrop(std::vector<std::string>(w.begin() + 1, w.end()));
+        } else if (verb == "click") {
+            need(2);
+            handler_->scriptClick(toInt(w[1], line), toInt(w[2], line));
+        } else if (verb == "wait") {
+            need(0);
+            platform::windows::waitForTitle("Pretty Good Privacy", false);
+        } else if (verb == "list") {
+            need(0);
+            handler_->scriptList();
+        } else if (verb == "quit") {
+            need(0);
+            handler_->scriptQuit();
+        }
+    }
+
+    QPointer<QWidget> window_;
+    IdleHandler *handler_;
+    QTimer timer_;
+    bool busy_ = false;
+};
+
+} // namespace
+
+void installIdleDriver(QWidget *window, IdleHandler *handler)
+{
+    if (!window || !handler || !scripted())
+        return;
+    new IdleDriver(window, handler);
+}
+
+void logList(const std::vector<std::string> &entries, const std::vector<bool> &selected)
+{
+    if (!logging())
+        return;
+    log("list " + std::to_string(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        log((i < selected.size() && selected[i] ? "entry* " : "entry ") + entries[i]);
+}
+
+} // namespace platform::script

@@ -1,0 +1,274 @@
+#include "platform/script/script.h"
+
+#include "platform/base/paths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::script {
+
+namespace {
+
+// An open file descriptor holding an exclusive flock; both end with the object.
+class LockedFile {
+public:
+    LockedFile(const std::string &path, int flags, mode_t mode)
+    {
+        do {
+            fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~LockedFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    LockedFile(const LockedFile &) = delete;
+    LockedFile &operator=(const LockedFile &) = delete;
+    int fd() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string readFrom(int fd, off_t offset)
+{
+    std::string out;
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+    return out;
+}
+
+std::string scriptPath() { return getEnv("VELLORA_SCRIPT"); }
+
+// The position file beside the script; when the script's directory is not writable,
+// one in the runtime directory named after the script's path.
+std::string positionPath(const std::string &script)
+{
+    std::string beside = script + ".pos";
+    int fd = ::open(beside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return beside;
+    }
+    return runtimeDirectory() + "/script-" + std::to_string(std::hash<std::string>{}(script)) + ".pos";
+}
+
+bool isSkipped(std::string_view line)
+{
+    size_t i = line.find_first_not_of(" \t\f\v");
+    return i == std::string_view::npos || line[i] == '#';
+}
+
+std::string_view firstWord(std::string_view line)
+{
+    size_t b = line.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    size_t e = line.find_first_of(" \t", b);
+    return line.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b);
+}
+
+bool verbMatches(std::string_view verb, std::string_view verbs)
+{
+    while (!verbs.empty()) {
+        size_t b = verbs.find_first_not_of(' ');
+        if (b == std::string_view::npos)
+            break;
+        verbs.remove_prefix(b);
+        size_t e = verbs.find(' ');
+        if (verbs.substr(0, e) == verb)
+            return true;
+        if (e == std::string_view::npos)
+            break;
+        verbs.remove_prefix(e);
+    }
+    return false;
+}
+
+// Finds the next script line under the shared lock; takes it (moves the shared
+// position past it) when `take` and, if `verbs` is given, its first word is one of them.
+std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
+{
+    const std::string script = scriptPath();
+    if (script.empty())
+        return std::nullopt;
+
+    const std::string posPath = positionPath(script);
+    LockedFile pos(posPath, O_RDWR | O_CREAT, 0600);
+    if (!pos)
+        fail("cannot open the read position file " + posPath + ": " + std::strerror(errno));
+
+    int sfd = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+    if (sfd < 0)
+        fail("cannot read " + script + ": " + std::strerror(errno));
+    struct stat st {};
+    ::fstat(sfd, &st);
+
+    // "<offset> <inode>": a position recorded for another file (the script was
+    // replaced) or beyond its end (it was cut) starts again from the top.
+    off_t offset = 0;
+    {
+        std::string saved = readFrom(pos.fd(), 0);
+        long long savedOffset = 0;
+        unsigned long long savedInode = 0;
+        if (std::sscanf(saved.c_str(), "%lld %llu", &savedOffset, &savedInode) == 2
+            && savedInode == static_cast<unsigned long long>(st.st_ino) && savedOffset >= 0
+            && savedOffset <= st.st_size)
+            offset = static_cast<off_t>(savedOffset);
+    }
+    std::string data = readFrom(sfd, offset);
+    ::close(sfd);
+
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t nl = data.find('\n', start);
+        size_t lineEnd = nl == std::string::npos ? data.size() : nl;
+        size_t next = nl == std::string::npos ? data.size() : nl + 1;
+        std::string line = data.substr(start, lineEnd - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (isSkipped(line)) {
+            start = next;
+            continue;
+        }
+        if (!take || (verbs && !verbMatches(firstWord(line), *verbs)))
+            return line;
+        std::string record = std::to_string(static_cast<long long>(offset) + static_cast<long long>(next))
+                             + " " + std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
+        if (::pwrite(pos.fd(), record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())
+            || ::ftruncate(pos.fd(), static_cast<off_t>(record.size())) != 0)
+            fail("cannot record the read position in " + posPath);
+        return line;
+    }
+    return std::nullopt;
+}
+
+std::atomic<bool> scriptEndedLogged{false};
+
+} // namespace
+
+bool scripted() { return !scriptPath().empty(); }
+bool logging() { return !getEnv("VELLORA_LOG").empty(); }
+
+std::optional<std::string> takeLine() { return nextLine(true, nullptr); }
+std::optional<std::string> peekLine() { return nextLine(false, nullptr); }
+
+std::optional<std::string> takeLineIf(std::string_view verbs)
+{
+    auto line = nextLine(true, &verbs);
+    if (line && !verbMatches(firstWord(*line), verbs))
+        return std::nullopt;
+    return line;
+}
+
+void log(std::string_view line)
+{
+    const std::string path = getEnv("VELLORA_LOG");
+    if (path.empty())
+        return;
+    // One event, one line: line breaks inside are written as the two characters \n.
+    std::string out;
+    out.reserve(line.size() + 1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n')
+            continue;
+        if (c == '\n' || c == '\r')
+            out += "\\n";
+        else
+            out += c;
+    }
+    out += '\n';
+    LockedFile file(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (!file || !writeAll(file.fd(), out))
+        std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_invocation_short_name,
+                     path.c_str(), std::strerror(errno));
+}
+
+void logStatus(std::string_view text) { log("status " + std::string(text)); }
+
+void logScriptEnded()
+{
+    if (!scriptEndedLogged.exchange(true))
+        log("script ended");
+}
+
+std::vector<std::string> words(std::string_view line)
+{
+    std::vector<std::string> out;
+    std::string current;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true; // "" is an empty word
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                out.push_back(std::move(current));
+            current.clear();
+            inWord = false;
+        } else {
+            current += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        out.push_back(std::move(current));
+    return out;
+}
+
+void fail(std::string_view message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: script: %.*s\n", program_invocation_short_name,
+                 static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    // No exit handlers: a half-finished Qt application must not run its destructors.
+    ::_exit(3);
+}
+
+} // namespace platform::script
