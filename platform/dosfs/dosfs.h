@@ -140,4 +140,8 @@ private:
     Impl *impl_;
 };
 
+// Tests only: the directories whose subdirectories are the default removable
+// drives (normally /media/$USER and /run/media/$USER). Reloads the drive map.
+void setMediaBasesForTesting(std::vector<std::string> bases);
+
 } // namespace platform::dosfs
