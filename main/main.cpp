@@ -1,0 +1,46 @@
+// vellora: checks the PGP installation, then runs the main window.
+#include "MainWindow.h"
+#include "Program.h"
+#include "StartChecks.h"
+
+#include "platform/windows/windows.h"
+
+#include <QApplication>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    // The window class of the 1996 program, as WM_CLASS.
+    QApplication::setApplicationName(QStringLiteral("VELLORA_1.4D"));
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", "VELLORA_1.4D");
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    std::string arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            arguments += ' ';
+        arguments += argv[i];
+    }
+    program().startupAction = startupActionFor(arguments);
+
+    constexpr const char *kTitle = "Vellora 1.4d";
+    if (program().startupAction == 0 && platform::windows::previousInstanceExists(kTitle)) {
+        if (const platform::windows::Hwnd first = platform::windows::findWindow(kTitle)) {
+            platform::windows::bringToFront(first);
+            platform::windows::showNormal(first);
+        }
+        return 0;
+    }
+
+    if (!runStartChecks(program().pgpExePath))
+        return 1;
+
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::quitPosted, &app,
+                     [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    window.setupWindow();
+    window.show();
+    return app.exec();
+}

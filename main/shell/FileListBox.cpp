@@ -1,0 +1,129 @@
+#include "FileListBox.h"
+
+#include "Commands.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <algorithm>
+
+FileListBox::FileListBox(QWidget *parent) : QListWidget(parent)
+{
+    setProperty("ctlId", cmd::List);
+    setFrameShape(QFrame::NoFrame);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+}
+
+std::string FileListBox::entry(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it ? it->text().toStdString() : std::string();
+}
+
+std::vector<std::string> FileListBox::entries() const
+{
+    std::vector<std::string> result;
+    result.reserve(static_cast<std::size_t>(count()));
+    for (int i = 0; i < count(); ++i)
+        result.push_back(entry(i));
+    return result;
+}
+
+void FileListBox::appendEntry(const std::string &entry)
+{
+    addItem(QString::fromStdString(entry));
+}
+
+void FileListBox::removeEntry(int index)
+{
+    delete takeItem(index);
+}
+
+void FileListBox::clearEntries()
+{
+    clear();
+}
+
+std::vector<int> FileListBox::selectedPositions() const
+{
+    std::vector<int> result;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        result.push_back(index.row());
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+bool FileListBox::isEntrySelected(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it && it->isSelected();
+}
+
+void FileListBox::selectExactly(const std::vector<int> &indexes)
+{
+    clearSelection();
+    for (int index : indexes)
+        if (QListWidgetItem *it = item(index))
+            it->setSelected(true);
+}
+
+void FileListBox::setAllSelected(bool selected)
+{
+    if (count() == 0)
+        return;
+    if (selected)
+        selectAll();
+    else
+        clearSelection();
+}
+
+void FileListBox::setRedraw(bool on)
+{
+    setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+void FileListBox::keyReleaseEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (count() > 0)
+            emit openRequested(currentRow());
+        break;
+    case Qt::Key_F1:
+        emit helpRequested();
+        break;
+    default:
+        break;
+    }
+    QListWidget::keyReleaseEvent(event);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton && contextMenu_) {
+        if (QAction *chosen = contextMenu_->exec(event->globalPosition().toPoint())) {
+            const int id = chosen->data().toInt();
+            if (id != 0)
+                emit contextCommand(id);
+        }
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && count() > 0)
+        emit openRequested(currentRow());
+    QListWidget::mouseDoubleClickEvent(event);
+}

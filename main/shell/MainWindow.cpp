@@ -1,0 +1,543 @@
+#include "MainWindow.h"
+
+#include "BitmapButton.h"
+#include "ClientArea.h"
+#include "Commands.h"
+#include "FileListBox.h"
+#include "MenuTable.h"
+#include "Program.h"
+#include "Settings.h"
+#include "SystemMenu.h"
+
+#include "platform/dialogs/dialogs.h"
+#include "platform/exec/exec.h"
+#include "platform/help/help.h"
+#include "platform/script/script.h"
+#include "platform/shell/shell.h"
+#include "platform/windows/windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+
+namespace {
+
+constexpr const char *kTitle = "Vellora 1.4d";
+
+struct ButtonSpec {
+    int id;
+    const char *face;
+    bool grey;
+    QRect geometry;
+};
+
+// In creation order, which is also the order Tab walks them.
+const ButtonSpec kUpperButtons[] = {
+    {cmd::Encrypt, "ENCRYPT", true, {0, 0, 65, 50}},
+    {cmd::Decrypt, "DECRYPT", true, {65, 0, 65, 50}},
+    {cmd::SignCheck, "SIGN", true, {130, 0, 65, 50}},
+    {cmd::KeyManager, "KEYMNGR", false, {195, 0, 65, 50}},
+    {cmd::DictionaryManager, "DICT", false, {260, 0, 65, 50}},
+    {cmd::SettingsButton, "SETTINGS", false, {325, 0, 65, 50}},
+    {cmd::Help, "HELP", false, {390, 0, 65, 50}},
+    {cmd::Exit, "EXIT", false, {455, 0, 65, 50}},
+};
+const ButtonSpec kLowerButtons[] = {
+    {cmd::Add, "ADD", false, {0, 257, 130, 25}},
+    {cmd::Find, "FIND", false, {130, 257, 130, 25}},
+    {cmd::Remove, "REMOVE", true, {260, 257, 130, 25}},
+    {cmd::Clear, "CLEAR", true, {390, 257, 130, 25}},
+};
+const QRect kListGeometry(7, 74, MainWindow::kOuterWidth - 15, 156);
+
+// Menu commands that stand for another command.
+int aliasOf(int id)
+{
+    switch (id) {
+    case cmd::AddFiles: return cmd::Add;
+    case cmd::FindFiles: return cmd::Find;
+    case cmd::EncryptFiles: return cmd::Encrypt;
+    case cmd::DecryptFiles: return cmd::Decrypt;
+    case cmd::SignFiles: return cmd::SignCheck;
+    case cmd::DictionaryMenu: return cmd::DictionaryManager;
+    case cmd::SettingsMenu: return cmd::SettingsButton;
+    case cmd::SysEncryptFiles: return cmd::Encrypt;
+    case cmd::SysDecryptFiles: return cmd::Decrypt;
+    case cmd::SysSignFiles: return cmd::SignCheck;
+    case cmd::SysWipeFiles: return cmd::WipeFiles;
+    case cmd::SysEncryptClipboard: return cmd::EncryptClipboard;
+    case cmd::SysDecryptClipboard: return cmd::DecryptClipboard;
+    case cmd::SysSignClipboard: return cmd::SignClipboard;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/vellora/VELLORA_ICON.png")));
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    client_ = new ClientArea(this);
+    client_->onPaint = [this](QPainter &painter, const QRect &rect) { paintClient(painter, rect); };
+    client_->onMousePress = [this](QMouseEvent *event) { clientMousePressed(event); };
+    setCentralWidget(client_);
+
+    createChildren();
+    createMenus();
+
+    // Not resizable: the window is exactly the client area and the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+
+    // The frame is centred by the 1996 formula on its fixed outer size.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.x() + (s.width() - kOuterWidth) / 2, s.y() + (s.height() - kOuterHeight) / 2);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    if (program().startupAction == 0)
+        closeExtensionWindows();
+    if (program().mainWindow == this)
+        program().mainWindow = nullptr;
+}
+
+void MainWindow::createChildren()
+{
+    auto makeButton = [this](const ButtonSpec &spec) {
+        auto *b = new BitmapButton(spec.id, QString::fromLatin1(spec.face), spec.grey,
+                                   spec.geometry, client_);
+        b->setFocusPolicy(Qt::StrongFocus);
+        connect(b, &QAbstractButton::clicked, this, [this, id = spec.id] { buttonCommand(id); });
+        b->installEventFilter(this);
+        buttons_.push_back(b);
+    };
+    for (const ButtonSpec &spec : kUpperButtons)
+        makeButton(spec);
+
+    list_ = new FileListBox(client_);
+    list_->setGeometry(kListGeometry);
+    connect(list_, &FileListBox::contextCommand, this, &MainWindow::command);
+    connect(list_, &FileListBox::helpRequested, this,
+            [] { platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex); });
+
+    for (const ButtonSpec &spec : kLowerButtons)
+        makeButton(spec);
+}
+
+void MainWindow::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("VELLORA_MENU"));
+    buildMenuBar(bar, vellMenuTable());
+    connect(bar, &QMenuBar::triggered, this, [this](QAction *action) {
+        if (const int id = action->data().toInt())
+            command(id);
+    });
+    bar->installEventFilter(this);
+
+    listContextMenu_ = new QMenu(this);
+    buildMenu(listContextMenu_, listContextMenuTable());
+    list_->setContextMenu(listContextMenu_);
+
+    systemMenu_ = new SystemMenu(this);
+    connect(systemMenu_, &SystemMenu::systemCommand, this, &MainWindow::systemCommand);
+
+    const QList<QMenu *> menus = bar->findChildren<QMenu *>() + QList<QMenu *>{listContextMenu_, systemMenu_};
+    for (QMenu *menu : menus) {
+        connect(menu, &QMenu::hovered, this,
+                [this](QAction *action) { menuHovered(action->data().toInt()); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuAboutToShow(menu); });
+    }
+
+    auto *sysKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(sysKey, &QShortcut::activated, this,
+            [this] { showSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    // Without a window manager nobody else turns Alt+F4 into the close command.
+    auto *closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(closeKey, &QShortcut::activated, this, [this] { systemCommand(cmd::ScClose); });
+}
+
+void MainWindow::setupWindow()
+{
+    // 1. The handle and the program directory.
+    program().mainWindow = this;
+    program().programDirectory = findProgramDirectory();
+
+    // 2. Settings and the snapshot for the exit question.
+    loadSettings();
+
+    // 3. The status line.
+    processModeText_ = settings().values.processMode ? QStringLiteral("One by One")
+                                                     : QStringLiteral("Batch");
+    statusText_ = QStringLiteral("Ready.");
+
+    // 4. The Add button has the focus when the window first shows.
+    if (BitmapButton *add = button(cmd::Add))
+        add->setFocus();
+
+    // 5. Files dragged from the file manager.
+    setAcceptDrops(true);
+
+    // 6. Always on top.
+    applyTopmost(settings().alwaysOnTop != 0);
+
+    // 7. The system menu.
+    systemMenu_->setUp(settings().values.actOn != 0);
+
+    // 8. The three-dimensional look of ctl3d.dll: there is no such library on this
+    // desktop, so the look stays plain and nothing else changes.
+
+    // 9. The start-up action, then the quit message; the remaining steps still run.
+    if (program().startupAction >= 1 && program().startupAction <= 3) {
+        command(cmd::EncryptClipboard + program().startupAction - 1);
+        postQuit();
+    }
+
+    // 10. Recovery of pgp.pif and the keyring backup reminder run here once they exist.
+
+    // 11. Visible to the other programs of the system, and to the script.
+    platform::windows::registerWindow(this);
+    platform::script::installIdleDriver(this, this);
+}
+
+BitmapButton *MainWindow::button(int id) const
+{
+    for (BitmapButton *b : buttons_)
+        if (b->id() == id)
+            return b;
+    return nullptr;
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    statusText_ = text.left(99);
+    platform::script::logStatus(statusText_.toStdString());
+    client_->repaint();
+}
+
+void MainWindow::setProcessModeText(const QString &text)
+{
+    processModeText_ = text.left(10);
+    client_->repaint();
+}
+
+void MainWindow::command(int id)
+{
+    if (id >= cmd::ScSize) {
+        systemCommand(id);
+        return;
+    }
+    if (id >= cmd::SysEncryptFiles && id <= cmd::SysAlwaysOnTop) {
+        systemCommand(id);
+        return;
+    }
+    if (const int target = aliasOf(id)) {
+        command(target);
+        return;
+    }
+    // A command equal to a push button's id is a click on that button.
+    if (BitmapButton *b = button(id)) {
+        b->click();
+        return;
+    }
+    switch (id) {
+    case cmd::LoadSet:
+    case cmd::SaveSet:
+    case cmd::SelectAll:
+    case cmd::UnselectAll:
+        listCommand(id);
+        break;
+    default:
+        // Commands of the operations and tools arrive with their own units.
+        break;
+    }
+}
+
+void MainWindow::buttonCommand(int id)
+{
+    switch (id) {
+    case cmd::KeyManager:
+        platform::exec::winExec("vellrx.exe /km", platform::exec::SwShowNormal);
+        break;
+    case cmd::SettingsButton:
+        settingsCommand();
+        break;
+    case cmd::Help:
+        platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex);
+        break;
+    case cmd::Exit:
+        ending();
+        break;
+    case cmd::Add:
+    case cmd::Remove:
+    case cmd::Clear:
+        listCommand(id);
+        break;
+    default:
+        // Encrypt, Decrypt, Sign / Check, Find and the Dictionary Manager arrive with
+        // their own units.
+        break;
+    }
+}
+
+void MainWindow::systemCommand(int id)
+{
+    if ((id & 0xFFF0) == cmd::ScClose) {
+        ending();
+        return;
+    }
+    if (id == cmd::SysAlwaysOnTop) {
+        toggleAlwaysOnTop();
+        return;
+    }
+    if (const int target = aliasOf(id)) {
+        command(target);
+        return;
+    }
+    switch (id & 0xFFF0) {
+    case cmd::ScRestore:
+        showNormal();
+        break;
+    case cmd::ScMove:
+        if (QWindow *w = windowHandle())
+            w->startSystemMove();
+        break;
+    case cmd::ScMinimize:
+        showMinimized();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::settingsCommand()
+{
+    const int16_t oldMode = settings().values.processMode;
+    const bool oldClipboard = settings().values.actOn != 0;
+    if (settingsDialog)
+        settingsDialog();
+    if (settings().values.processMode != oldMode) {
+        processModeText_ = settings().values.processMode ? QStringLiteral("One by One")
+                                                         : QStringLiteral("Batch");
+        repaint();
+        client_->repaint();
+    }
+    // Compared as what the menu shows, so the positions edited are always the ones built.
+    const bool clipboard = settings().values.actOn != 0;
+    if (clipboard != oldClipboard)
+        systemMenu_->switchActions(clipboard);
+}
+
+void MainWindow::toggleAlwaysOnTop()
+{
+    const bool on = settings().alwaysOnTop == 0;
+    writeAlwaysOnTop(on ? 1 : 0);
+    applyTopmost(on);
+}
+
+void MainWindow::applyTopmost(bool on)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        show();
+}
+
+bool MainWindow::ending()
+{
+    closing_ = true;
+    if (settingsChanged()) {
+        using namespace platform::dialogs;
+        const int answer = messageBox(this, "Save settings before exiting ?", "Vellora",
+                                      Icon::Question, Buttons::YesNoCancel);
+        if (answer == IdCancel) {
+            closing_ = false;
+            return false;
+        }
+        if (answer == IdYes) {
+            saveSettings();
+            saveDictionarySettings();
+            flushSettings();
+        }
+    }
+    postQuit();
+    return true;
+}
+
+void MainWindow::postQuit()
+{
+    if (quitPosted_)
+        return;
+    quitPosted_ = true;
+    emit quitPosted(0);
+}
+
+void MainWindow::closeExtensionWindows()
+{
+    for (const char *title : {"Key Manager", "Password Generator", "PGP Configuration"})
+        if (const platform::windows::Hwnd hwnd = platform::windows::findWindow(title))
+            platform::windows::postClose(hwnd);
+}
+
+void MainWindow::showSystemMenu(const QPoint &globalPos)
+{
+    systemMenu_->popup(globalPos);
+}
+
+void MainWindow::menuHovered(int id)
+{
+    Q_UNUSED(id);
+}
+
+void MainWindow::menuAboutToShow(QMenu *menu)
+{
+    Q_UNUSED(menu);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+}
+
+void MainWindow::paintClient(QPainter &painter, const QRect &rect)
+{
+    Q_UNUSED(painter);
+    Q_UNUSED(rect);
+}
+
+void MainWindow::clientMousePressed(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The close of the window manager or of another program: the Exit procedure first.
+    if (quitPosted_ || ending())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == menuBar() && event->type() == QEvent::ContextMenu) {
+        auto *e = static_cast<QContextMenuEvent *>(event);
+        if (!menuBar()->actionAt(e->pos())) {
+            showSystemMenu(e->globalPos());
+            return true;
+        }
+    }
+    // Dialog-like keys on the picture buttons: arrows move the focus, Enter clicks.
+    if (event->type() == QEvent::KeyPress) {
+        if (auto *b = qobject_cast<BitmapButton *>(watched)) {
+            const auto *e = static_cast<QKeyEvent *>(event);
+            if (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
+                return false;
+            switch (e->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                focusNextPrevChild(false);
+                return true;
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                focusNextPrevChild(true);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                b->click();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptDrops() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const std::vector<std::string> files = platform::shell::droppedFiles(event->mimeData());
+    event->acceptProposedAction();
+    dropFiles(files);
+}
+
+void MainWindow::scriptCommand(int id)
+{
+    command(id);
+}
+
+void MainWindow::scriptSelect(const std::vector<int> &indexes)
+{
+    list_->selectExactly(indexes);
+}
+
+void MainWindow::scriptDrop(const std::vector<std::string> &dosPaths)
+{
+    dropFiles(dosPaths);
+}
+
+void MainWindow::scriptClick(int x, int y)
+{
+    const QPoint at(x, y);
+    QWidget *target = client_->childAt(at);
+    if (!target)
+        target = client_;
+    const QPoint local = target->mapFrom(client_, at);
+    const QPoint global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), QPointF(global),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void MainWindow::scriptList()
+{
+    std::vector<bool> selected;
+    for (int i = 0; i < list_->count(); ++i)
+        selected.push_back(list_->isEntrySelected(i));
+    platform::script::logList(list_->entries(), selected);
+}
+
+void MainWindow::scriptQuit()
+{
+    command(cmd::Exit);
+}

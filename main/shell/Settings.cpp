@@ -1,0 +1,114 @@
+#include "Settings.h"
+
+#include "platform/profile/profile.h"
+
+#include <string>
+
+namespace {
+
+// A flag or choice read from the file: anything other than 0 counts as 1, so a
+// hand-edited value never reaches a menu position or a digit it was not meant for.
+int16_t readFlag(std::string_view section, std::string_view key, int16_t def)
+{
+    return platform::profile::getInt(section, key, def, kIniFile) != 0 ? 1 : 0;
+}
+
+void writeDigit(std::string_view section, std::string_view key, int16_t value)
+{
+    const char digit[2] = {static_cast<char>('0' + (value != 0 ? 1 : 0)), '\0'};
+    platform::profile::write(section, key, std::string_view(digit, 1), kIniFile);
+}
+
+struct FlagKey {
+    std::string_view key;
+    int16_t SettingsValues::*member;
+    int16_t def;
+};
+
+// The order is the order saveSettings writes them.
+constexpr FlagKey kSettingsKeys[] = {
+    {"WipeMethod", &SettingsValues::wipeMethod, 1},
+    {"ProcessMode", &SettingsValues::processMode, 0},
+    {"ActOn", &SettingsValues::actOn, 0},
+    {"WipePrompt", &SettingsValues::wipePrompt, 1},
+    {"RemovePrompt", &SettingsValues::removePrompt, 1},
+    {"ClearPrompt", &SettingsValues::clearPrompt, 1},
+    {"DropPrompt", &SettingsValues::dropPrompt, 1},
+    {"CheckPassword", &SettingsValues::checkPassword, 1},
+    {"KeepList", &SettingsValues::keepList, 0},
+    {"Sound", &SettingsValues::sound, 1},
+};
+
+} // namespace
+
+Settings &settings()
+{
+    static Settings instance;
+    return instance;
+}
+
+void loadSettings()
+{
+    Settings &s = settings();
+    for (const FlagKey &k : kSettingsKeys)
+        s.values.*k.member = readFlag(kSettingsSection, k.key, k.def);
+    s.alwaysOnTop = readFlag(kSettingsSection, "AlwaysOnTop", 0);
+    const int day = platform::profile::getInt(kSettingsSection, "LastBackup", 0, kIniFile);
+    s.lastBackup = day < 0 ? 0 : day;
+    for (std::size_t i = 0; i < kDictionaryKeys.size(); ++i)
+        s.values.dictionaries[i] = readFlag(kDictionariesSection, kDictionaryKeys[i], 1);
+    takeSettingsSnapshot();
+}
+
+void saveSettings()
+{
+    const Settings &s = settings();
+    for (const FlagKey &k : kSettingsKeys)
+        writeDigit(kSettingsSection, k.key, s.values.*k.member);
+}
+
+void saveDictionarySettings()
+{
+    const Settings &s = settings();
+    for (std::size_t i = 0; i < kDictionaryKeys.size(); ++i)
+        writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]);
+}
+
+void takeSettingsSnapshot()
+{
+    settings().snapshot = settings().values;
+}
+
+bool settingsChanged()
+{
+    return !(settings().values == settings().snapshot);
+}
+
+void flushSettings()
+{
+    platform::profile::write(std::nullopt, std::nullopt, std::nullopt, kIniFile);
+}
+
+void writeAlwaysOnTop(int16_t value)
+{
+    settings().alwaysOnTop = value != 0 ? 1 : 0;
+    writeDigit(kSettingsSection, "AlwaysOnTop", settings().alwaysOnTop);
+    flushSettings();
+}
+
+void writeLastBackup(int32_t dayNumber)
+{
+    settings().lastBackup = dayNumber;
+    platform::profile::write(kSettingsSection, "LastBackup", std::to_string(dayNumber), kIniFile);
+    flushSettings();
+}
+
+bool disablePathWarning()
+{
+    return platform::profile::getInt(kSettingsSection, "DisablePathWarning", 0, kIniFile) != 0;
+}
+
+bool disableTips()
+{
+    return platform::profile::getInt(kSettingsSection, "DisableTips", 0, kIniFile) != 0;
+}

@@ -1,0 +1,61 @@
+// The settings kept in vellora.ini: sections [Settings] and [Dictionaries].
+// Every flag or choice is held as 0 or 1 and written as one digit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::string_view kIniFile = "vellora.ini";
+inline constexpr std::string_view kSettingsSection = "Settings";
+inline constexpr std::string_view kDictionariesSection = "Dictionaries";
+
+// The keys of [Dictionaries], in the order of the dictionary files.
+inline constexpr std::array<std::string_view, 6> kDictionaryKeys = {
+    "Computer", "Literature", "Misc", "Names", "Personal", "Places"};
+
+struct SettingsValues {
+    int16_t wipeMethod = 1;   // 1 government wipe, 0 fast wipe
+    int16_t processMode = 0;  // 0 Batch, 1 One by One
+    int16_t actOn = 0;        // 0 files, 1 clipboard
+    int16_t wipePrompt = 1;
+    int16_t removePrompt = 1;
+    int16_t clearPrompt = 1;
+    int16_t dropPrompt = 1;
+    int16_t checkPassword = 1;
+    int16_t keepList = 0;
+    int16_t sound = 1;
+    std::array<int16_t, 6> dictionaries = {1, 1, 1, 1, 1, 1};
+
+    bool operator==(const SettingsValues &) const = default;
+};
+
+struct Settings {
+    SettingsValues values;
+    int16_t alwaysOnTop = 0;
+    int32_t lastBackup = 0;   // day number, 0 = no reminder
+    SettingsValues snapshot;  // what the exit question compares against
+};
+
+// The program-wide settings of the main program.
+Settings &settings();
+
+// Reads the ten [Settings] keys from WipeMethod to AlwaysOnTop, LastBackup and the six
+// [Dictionaries] keys, with their defaults; takes the snapshot.
+void loadSettings();
+// Writes WipeMethod ... Sound, one digit each (not AlwaysOnTop). The caller flushes.
+void saveSettings();
+// Writes the six [Dictionaries] keys, one digit each. The caller flushes.
+void saveDictionarySettings();
+void takeSettingsSnapshot();
+bool settingsChanged();
+// Flushes the profile cache (WritePrivateProfileString with all three null).
+void flushSettings();
+
+// Written at once when they change, then flushed.
+void writeAlwaysOnTop(int16_t value);
+void writeLastBackup(int32_t dayNumber);
+
+// Keys read on demand, never written by the program.
+bool disablePathWarning();
+bool disableTips();
