@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform::exec {
 
@@ -27,5 +28,9 @@ std::string maskSecrets(std::string_view commandLine);
 // First word of a command line and the rest (the DOS command tail).
 struct CommandLine { std::string program; std::string tail; };
 CommandLine splitCommandLine(std::string_view commandLine);
+
+// A command tail split into arguments as DOS programs split it: blanks separate,
+// double quotes group and are removed.
+std::vector<std::string> splitArguments(std::string_view tail);
 
 } // namespace platform::exec

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -26,6 +27,12 @@ void registerWindow(QWidget *window);
 Hwnd registerTitle(std::string_view title);
 void setTitle(Hwnd hwnd, std::string_view title);
 void unregisterTitle(Hwnd hwnd);
+
+// What another process asks of a window registered with registerTitle. Windows
+// registered with registerWindow are handled by the registry itself.
+enum class Request { Front, ShowNormal, Topmost, NoTopmost, Close };
+using RequestHandler = std::function<void(Request)>;
+void setRequestHandler(Hwnd hwnd, RequestHandler handler);
 
 // FindWindow(NULL, title): exact, case-sensitive title; 0 when none is alive.
 Hwnd findWindow(std::string_view title);

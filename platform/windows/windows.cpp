@@ -1,0 +1,215 @@
+// Looking windows up and asking their processes for things; waiting for titles.
+#include "platform/windows/registry.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::windows {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(Fd &&o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd &operator=(Fd &&o) noexcept { std::swap(fd_, o.fd_); return *this; }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+private:
+    int fd_;
+};
+
+Fd openPidFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return Fd();
+#endif
+}
+
+// Sends "<verb> <serial>" to the window's process; true unless the window is gone.
+bool request(Hwnd hwnd, const char *verb)
+{
+    auto entry = detail::liveEntry(hwnd);
+    if (!entry)
+        return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (entry->socketPath.empty() || entry->socketPath.size() >= sizeof address.sun_path)
+        return true; // alive, but it takes no requests
+    std::memcpy(address.sun_path, entry->socketPath.c_str(), entry->socketPath.size() + 1);
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0)
+        return true;
+    if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return detail::liveEntry(hwnd).has_value();
+    std::string line = std::string(verb) + " " + std::to_string(entry->serial) + "\n";
+    if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        return detail::liveEntry(hwnd).has_value();
+    // The answer says whether the window was still there. A busy process answers
+    // late; it then still has the window.
+    std::string reply;
+    auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (reply.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return detail::liveEntry(hwnd).has_value();
+        pollfd p { fd.get(), POLLIN, 0 };
+        int r = ::poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            continue;
+        char buffer[64];
+        ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return detail::liveEntry(hwnd).has_value();
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    return reply.starts_with("ok");
+}
+
+bool titleShown(std::string_view title, std::vector<pid_t> *owners)
+{
+    bool found = false;
+    for (const auto &entry : detail::liveEntries()) {
+        if (entry.title == title) {
+            found = true;
+            if (owners)
+                owners->push_back(entry.pid);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+Hwnd findWindow(std::string_view title)
+{
+    for (const auto &entry : detail::liveEntries()) {
+        if (entry.title == title)
+            return entry.hwnd();
+    }
+    return 0;
+}
+
+bool isWindow(Hwnd hwnd)
+{
+    return detail::liveEntry(hwnd).has_value();
+}
+
+pid_t windowProcess(Hwnd hwnd)
+{
+    auto entry = detail::liveEntry(hwnd);
+    return entry ? entry->pid : 0;
+}
+
+bool bringToFront(Hwnd hwnd) { return request(hwnd, "front"); }
+bool showNormal(Hwnd hwnd) { return request(hwnd, "normal"); }
+bool setTopmost(Hwnd hwnd, bool on) { return request(hwnd, on ? "topmost" : "notopmost"); }
+bool postClose(Hwnd hwnd) { return request(hwnd, "close"); }
+
+bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    std::string dir = detail::registryDirectory();
+
+    // Watch first, then look: a change between the two is never missed.
+    Fd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (inotify.get() >= 0 && !dir.empty())
+        ::inotify_add_watch(inotify.get(), dir.c_str(),
+                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
+    Fd pidFd;
+    uint64_t pidStart = 0;
+    if (pid > 0) {
+        auto start = detail::processStartTime(pid);
+        if (!start)
+            return titleShown(title, nullptr) == appear;
+        pidStart = *start;
+        pidFd = openPidFd(pid);
+    }
+
+    for (;;) {
+        std::vector<pid_t> owners;
+        if (titleShown(title, appear ? nullptr : &owners) == appear)
+            return true;
+        if (pid > 0) {
+            auto start = detail::processStartTime(pid);
+            if (!start || *start != pidStart)
+                return false;
+        }
+        int waitMs = -1;
+        if (timeoutMs >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            waitMs = static_cast<int>(left);
+        }
+
+        std::vector<pollfd> fds;
+        std::vector<Fd> ownerFds;
+        bool blind = inotify.get() < 0 || (pid > 0 && pidFd.get() < 0);
+        if (inotify.get() >= 0)
+            fds.push_back({ inotify.get(), POLLIN, 0 });
+        if (pidFd.get() >= 0)
+            fds.push_back({ pidFd.get(), POLLIN, 0 });
+        // A window's process may end without removing its entry: watch the owners too.
+        for (pid_t owner : owners) {
+            Fd ofd = openPidFd(owner);
+            if (ofd.get() >= 0) {
+                fds.push_back({ ofd.get(), POLLIN, 0 });
+                ownerFds.push_back(std::move(ofd));
+            } else {
+                blind = true;
+            }
+        }
+        int serverFd = detail::requestSocketFd();
+        if (serverFd >= 0)
+            fds.push_back({ serverFd, POLLIN, 0 });
+        // Without pidfds (old kernels) look again now and then instead.
+        if (blind && (waitMs < 0 || waitMs > 100))
+            waitMs = 100;
+
+        int r = ::poll(fds.data(), fds.size(), waitMs);
+        if (r < 0 && errno != EINTR)
+            return false;
+        for (const pollfd &p : fds) {
+            if (!(p.revents & POLLIN))
+                continue;
+            if (p.fd == inotify.get()) {
+                alignas(inotify_event) char buffer[4096];
+                while (::read(inotify.get(), buffer, sizeof buffer) > 0) {
+                }
+            } else if (p.fd == serverFd) {
+                detail::servePendingRequests();
+            }
+        }
+    }
+}
+
+bool previousInstanceExists(std::string_view mainTitle)
+{
+    const pid_t self = ::getpid();
+    for (const auto &entry : detail::liveEntries()) {
+        if (entry.title == mainTitle && entry.pid != self)
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform::windows
