@@ -1,0 +1,155 @@
+// Small helpers shared by the units: buffers, case, the PGP and program directories,
+// opening DOS paths.
+#include "kitcore.h"
+
+#include "platform/base/paths.h"
+#include "platform/dosfs/dosfs.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace kit {
+
+void copyOut(char *buffer, std::string_view text, std::size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memmove(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+std::string toLower(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string toUpper(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z'))
+            return false;
+    }
+    return true;
+}
+
+std::string pgpDirectory()
+{
+    std::string dir = platform::dosfs::dosPathFromEnv(platform::getEnv("PGPPATH"));
+    if (dir.empty() || dir.back() != '\\')
+        dir += '\\';
+    return dir;
+}
+
+namespace {
+
+std::mutex g_dirMutex;
+std::optional<std::string> g_programOverride;
+
+std::string libraryDirectoryNative()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&libraryDirectoryNative), &info) && info.dli_fname) {
+        std::error_code ec;
+        auto file = std::filesystem::canonical(info.dli_fname, ec);
+        if (!ec)
+            return file.parent_path().string();
+    }
+    return platform::programDirectoryNative();
+}
+
+} // namespace
+
+void setProgramDirectoryNative(std::optional<std::string> nativeDirectory)
+{
+    std::lock_guard lock(g_dirMutex);
+    g_programOverride = std::move(nativeDirectory);
+}
+
+std::string programDirectory()
+{
+    std::string native;
+    {
+        std::lock_guard lock(g_dirMutex);
+        native = g_programOverride ? *g_programOverride : libraryDirectoryNative();
+    }
+    std::string dos = platform::dosfs::toDos(native).value_or(native);
+    while (dos.size() > 3 && dos.back() == '\\')
+        dos.pop_back();
+    if (dos.size() == 3 && dos[1] == ':' && dos[2] == '\\')
+        dos.pop_back(); // a drive's root: "c:"
+    return dos;
+}
+
+int openDos(std::string_view dosPath, int flags, int mode)
+{
+    auto native = platform::dosfs::toNative(dosPath);
+    if (!native || native->empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        struct stat st{};
+        if (::stat(native->c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+    return ::open(native->c_str(), flags | O_CLOEXEC, mode);
+}
+
+bool readWholeFile(std::string_view dosPath, std::string &out)
+{
+    int fd = openDos(dosPath, O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    if (st.st_size > 0)
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace kit

@@ -1,0 +1,271 @@
+// PGP's configuration file: finding it, reading one parameter, rewriting one.
+#include "kitcore.h"
+#include "vellkit.h"
+
+#include "platform/dosfs/dosfs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace dosfs = platform::dosfs;
+
+namespace kit {
+
+namespace {
+
+struct Default {
+    const char *name;
+    const char *text;
+};
+
+constexpr Default kDefaults[] = {
+    {"MyName", "Default"},
+    {"Armorlines", "720 [Default setting]"},
+    {"BakRing", "\"\" [Default setting]"},
+    {"Cert_Depth", "4 [Default setting]"},
+    {"CharSet", "NOCONV [Default setting]"},
+    {"Completes_Needed", "1 [Default setting]"},
+    {"Compress", "on [Default setting]"},
+    {"Interactive", "off [Default setting]"},
+    {"KeepBinary", "off [Default setting]"},
+    {"Language", "en [Default setting]"},
+    {"Marginals_Needed", "2 [Default setting]"},
+    {"NoManual", "off [Default setting]"},
+    {"Pager", "\"\" [Default setting]"},
+    {"PubRing", "\"%spubring.pgp\" [Default setting]"},
+    {"RandSeed", "\"%srandseed.bin\" [Default setting]"},
+    {"SecRing", "\"%ssecring.pgp\" [Default setting]"},
+    {"ShowPass", "off [Default setting]"},
+    {"TMP", "\"\" [Default setting]"},
+    {"Verbose", "1 [Default setting]"},
+};
+
+bool isComment(std::string_view line)
+{
+    std::size_t i = line.find_first_not_of(" \t");
+    return i != std::string_view::npos && line[i] == '#';
+}
+
+// The parameter a line sets: the text before its '=' (or the whole line), trimmed.
+std::string_view keyOf(std::string_view line)
+{
+    std::string_view key = line.substr(0, line.find('='));
+    std::size_t b = key.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    std::size_t e = key.find_last_not_of(" \t");
+    return key.substr(b, e - b + 1);
+}
+
+std::string fromDos(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            continue;
+        out += raw[i];
+    }
+    return out;
+}
+
+std::string toDos(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string iniName()
+{
+    std::string path = pgpDirectory() + "pgp.ini";
+    int fd = openDos(path, O_RDONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        return "pgp.ini";
+    }
+    return "config.txt";
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces `native` by `content` atomically: a failed write leaves the old file.
+bool replaceFile(const std::string &native, std::string_view content, mode_t mode)
+{
+    std::string tmp = native + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, mode);
+    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), native.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> findParam(std::string_view text, std::string_view name)
+{
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        std::size_t eq = line.find('=');
+        // Only a line that sets this very parameter counts: a name that merely occurs
+        // inside another line (a path holding "tmp", a comment) is not its setting.
+        if (eq == std::string_view::npos || isComment(line) || !equalsNoCase(keyOf(line), name))
+            continue;
+        std::string_view value = line.substr(eq + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (!value.empty() && value.back() == '"')
+            value.remove_suffix(1);
+        if (!value.empty() && value.front() == '"')
+            value.remove_prefix(1);
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::string rewriteParam(std::string_view text, std::string_view name, std::string_view value,
+                         bool quoted)
+{
+    std::string newLine(name);
+    newLine += quoted ? " = \"" : " = ";
+    newLine += value;
+    if (quoted)
+        newLine += '"';
+
+    std::string out;
+    out.reserve(text.size() + newLine.size() + 2);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        const bool terminated = end != std::string_view::npos;
+        if (!terminated)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = terminated ? end + 1 : end;
+        if (!isComment(line) && equalsNoCase(keyOf(line), name)) {
+            out += newLine;
+            out += '\n';
+            out.append(text.substr(pos));
+            return out;
+        }
+        // Every line is ended, a last comment line too, so that an appended
+        // parameter never lands inside a comment.
+        out.append(line);
+        out += '\n';
+    }
+    out += newLine;
+    if (quoted)
+        out += '\n';
+    return out;
+}
+
+} // namespace kit
+
+extern "C" char *_GetPGPIniName(char *name)
+{
+    if (name)
+        kit::copyOut(name, kit::iniName(), 11);
+    return name;
+}
+
+extern "C" int16_t _GetPGPParam(const char *name, char *result, int16_t quoted)
+{
+    if (!name || !result)
+        return 0;
+    std::string raw;
+    if (!kit::readWholeFile(kit::pgpDirectory() + kit::iniName(), raw))
+        return 0;
+    if (auto value = kit::findParam(kit::fromDos(raw), name)) {
+        if (quoted == 1) {
+            if (value->size() > kit::kMaxText - 2)
+                value->resize(kit::kMaxText - 2);
+            kit::copyOut(result, "\"" + *value + "\"");
+        } else {
+            kit::copyOut(result, *value);
+        }
+        return 0;
+    }
+    for (const auto &d : kit::kDefaults) {
+        if (std::strcmp(d.name, name) != 0)
+            continue;
+        std::string text = d.text;
+        std::size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, kit::toLower(kit::pgpDirectory()));
+        kit::copyOut(result, text);
+        break;
+    }
+    return 0;
+}
+
+extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
+{
+    if (!name || !value)
+        return 0;
+    std::string_view v(value);
+    while (!v.empty() && v.front() == '"')
+        v.remove_prefix(1);
+    while (!v.empty() && v.back() == '"')
+        v.remove_suffix(1);
+    const std::string normalised(v);
+    kit::copyOut(value, normalised);
+
+    const std::string file = kit::pgpDirectory() + kit::iniName();
+    auto native = dosfs::toNative(file);
+    if (!native)
+        return 0;
+    std::string raw;
+    struct stat st{};
+    if (::stat(native->c_str(), &st) != 0) {
+        // No configuration file yet: start one holding just this parameter.
+        if (errno == ENOENT)
+            kit::replaceFile(*native, kit::toDos(kit::rewriteParam({}, name, normalised, quoted == 1)),
+                             0644);
+        return 0;
+    }
+    if (!kit::readWholeFile(file, raw))
+        return 0; // unreadable: leave it alone rather than lose it
+
+    std::string backup = file.substr(0, file.size() - 3) + "bak";
+    if (auto nativeBackup = dosfs::toNative(backup)) {
+        ::unlink(nativeBackup->c_str());
+        if (::link(native->c_str(), nativeBackup->c_str()) != 0)
+            kit::replaceFile(*nativeBackup, raw, st.st_mode & 07777);
+    }
+    const std::string text = kit::rewriteParam(kit::fromDos(raw), name, normalised, quoted == 1);
+    kit::replaceFile(*native, kit::toDos(text), st.st_mode & 07777);
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The library's one copy of data for every program that uses it at the same time:
+// a small file in the per-user runtime directory, mapped into each process. The
+// first process to map it (no other holder of the shared lock) starts it afresh.
+#include "shared.h"
+
+#include "platform/base/paths.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace kit {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x564b5344; // "VKSD"
+
+SharedData g_local{}; // used when the runtime directory cannot be mapped
+SharedData *g_shared = nullptr;
+int g_fd = -1;
+std::once_flag g_once;
+
+void mapShared()
+{
+    const std::string path = platform::runtimeDirectory() + "/vellkit.shm";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        g_shared = &g_local;
+        return;
+    }
+    bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (::ftruncate(fd, sizeof(SharedData)) != 0) {
+        ::close(fd);
+        g_shared = &g_local;
+        return;
+    }
+    void *p = ::mmap(nullptr, sizeof(SharedData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        ::close(fd);
+        g_shared = &g_local;
+        return;
+    }
+    auto *data = static_cast<SharedData *>(p);
+    if (alone || data->magic != kMagic) {
+        data->seed = 0;
+        data->frame = 0;
+        data->lastSecond = 0;
+        data->magic = kMagic;
+    }
+    // Held for the life of the process: tells later processes that the data is in use.
+    ::flock(fd, LOCK_SH);
+    g_fd = fd;
+    g_shared = data;
+}
+
+} // namespace
+
+SharedData &shared()
+{
+    std::call_once(g_once, mapShared);
+    return *g_shared;
+}
+
+} // namespace kit
