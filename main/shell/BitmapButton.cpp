@@ -1,20 +1,31 @@
 #include "BitmapButton.h"
 
+#include "FaceHooks.h"
+#include "MainWindowFace.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+// The faces live in a static library: make sure its resources are registered.
+// (Q_INIT_RESOURCE must be used outside any namespace.)
+static void initFaceResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vellora_faces);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace {
-std::function<bool()> &listEmptyQuery()
+
+bool listEmpty()
 {
-    static std::function<bool()> query = [] { return false; };
-    return query;
+    const FaceHooks &hooks = faceHooks();
+    return hooks.listEmpty && hooks.listEmpty();
 }
-std::function<bool()> &soundQuery()
-{
-    static std::function<bool()> query = [] { return false; };
-    return query;
-}
+
 } // namespace
 
 BitmapButton::BitmapButton(int id, const QString &faceBase, bool hasGrey, const QRect &geometry,
@@ -24,36 +35,97 @@ BitmapButton::BitmapButton(int id, const QString &faceBase, bool hasGrey, const 
     setProperty("ctlId", id);
     setObjectName(faceBase);
     setGeometry(geometry);
+    upFace_ = loadFace(faceBase + QLatin1Char('U'));
+    downFace_ = loadFace(faceBase + QLatin1Char('D'));
+    if (hasGrey) {
+        greyUpFace_ = loadFace(faceBase + QLatin1Char('G'));
+        greyDownFace_ = greyUpFace_;
+    } else {
+        // Buttons without a grey face never look grey.
+        greyUpFace_ = upFace_;
+        greyDownFace_ = downFace_;
+    }
+}
+
+QPixmap BitmapButton::loadFace(const QString &name)
+{
+    initFaceResources();
+    return QPixmap(QStringLiteral(":/faces/") + name + QStringLiteral(".png"));
+}
+
+const QPixmap &BitmapButton::currentFace() const
+{
+    if (listEmpty())
+        return pressed_ ? greyDownFace_ : greyUpFace_;
+    return pressed_ ? downFace_ : upFace_;
 }
 
 void BitmapButton::setListEmptyQuery(std::function<bool()> query)
 {
-    listEmptyQuery() = std::move(query);
+    faceHooks().listEmpty = std::move(query);
 }
 
 void BitmapButton::setSoundQuery(std::function<bool()> query)
 {
-    soundQuery() = std::move(query);
+    faceHooks().soundOn = std::move(query);
 }
 
-void BitmapButton::paintEvent(QPaintEvent *event)
+void BitmapButton::paintEvent(QPaintEvent *)
 {
-    QPushButton::paintEvent(event);
+    hasFocus_ = hasFocus();
+    QPainter painter(this);
+    painter.fillRect(rect(), face::kLightGrey);
+    painter.drawPixmap(0, 0, currentFace());
+    if (hasFocus_) {
+        // Every second pixel along the rectangle (1, 1) - (w-3, h-3).
+        const int right = width() - 3;
+        const int bottom = height() - 3;
+        painter.setPen(QPen(face::kDarkGrey, 1));
+        for (int x = 1; x <= right; ++x) {
+            for (int y : {1, bottom}) {
+                if ((x + y) % 2 == 0)
+                    painter.drawPoint(x, y);
+            }
+        }
+        for (int y = 2; y < bottom; ++y) {
+            for (int x : {1, right}) {
+                if ((x + y) % 2 == 0)
+                    painter.drawPoint(x, y);
+            }
+        }
+    }
 }
 
 void BitmapButton::mousePressEvent(QMouseEvent *event)
 {
-    pressed_ = true;
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        if (!hasGrey_ || !listEmpty()) {
+            repaint();
+            const FaceHooks &hooks = faceHooks();
+            if (hooks.soundOn && hooks.soundOn() && hooks.playClick)
+                hooks.playClick();
+        }
+    }
+    // The ordinary behaviour: releasing over the button runs its command, grey or not.
     QPushButton::mousePressEvent(event);
 }
 
 void BitmapButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    pressed_ = false;
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = false;
+        repaint();
+    }
     QPushButton::mouseReleaseEvent(event);
 }
 
 void BitmapButton::keyReleaseEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+        if (faceHooks().helpContents)
+            faceHooks().helpContents();
+        return;
+    }
     QPushButton::keyReleaseEvent(event);
 }

@@ -19,6 +19,11 @@ public:
     bool hasGreyFace() const { return hasGrey_; }
     bool isPressedFace() const { return pressed_; }
 
+    // The face that the next paint shows.
+    const QPixmap &currentFace() const;
+    // A face resource by name ("ENCRYPTU"); null when there is none.
+    static QPixmap loadFace(const QString &name);
+
     // Whether the List is empty (grey faces); asked at each paint.
     static void setListEmptyQuery(std::function<bool()> query);
     // Whether sound is on (click sound on press); asked at each press.

@@ -1,0 +1,7 @@
+#include "FaceHooks.h"
+
+FaceHooks &faceHooks()
+{
+    static FaceHooks hooks;
+    return hooks;
+}
