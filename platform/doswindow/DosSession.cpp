@@ -1,0 +1,629 @@
+#include "platform/doswindow/DosSession.h"
+
+#include "platform/dosfs/dosfs.h"
+#include "platform/doswindow/DosScreen.h"
+#include "platform/doswindow/dosline.h"
+#include "platform/script/script.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace platform::doswindow {
+
+namespace {
+
+// The fd at which pgp.exe finds its pass phrase (PGPPASSFD).
+constexpr int kPassFd = 3;
+constexpr int kGraceMs = 250;       // output still in flight after the program ended
+constexpr std::size_t kMaxPass = 4096;
+
+void wipe(std::string &s)
+{
+    if (!s.empty())
+        ::explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+int pidfdOpen(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+std::string userShell()
+{
+    if (const char *sh = std::getenv("SHELL"); sh && *sh && ::access(sh, X_OK) == 0)
+        return sh;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_shell && *pw->pw_shell)
+        return pw->pw_shell;
+    return "/bin/sh";
+}
+
+bool existsAsFile(std::string_view dosPath)
+{
+    const auto native = dosfs::toNative(dosPath);
+    struct stat st {};
+    return native && ::stat(native->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+DosSession::DosSession(DosScreen *screen, QObject *parent) : QObject(parent), screen_(screen)
+{
+    grace_.setSingleShot(true);
+    grace_.setInterval(kGraceMs);
+    connect(&grace_, &QTimer::timeout, this, &DosSession::programDone);
+    idle_.setSingleShot(true);
+    idle_.setInterval(kIdleMs);
+    connect(&idle_, &QTimer::timeout, this, &DosSession::onIdle);
+}
+
+DosSession::~DosSession()
+{
+    terminate();
+    wipePending();
+}
+
+void DosSession::wipePending()
+{
+    if (pendingPass_)
+        wipe(*pendingPass_);
+    pendingPass_.reset();
+}
+
+void DosSession::start(const std::string &commandLine, std::optional<std::string> passPhrase)
+{
+    wipePending();
+    pendingPass_ = std::move(passPhrase);
+    lines_.assign(1, "@" + commandLine);
+    next_ = 0;
+    state_ = State::Running;
+    step();
+}
+
+void DosSession::step()
+{
+    while (state_ == State::Running && child_ <= 0 && next_ < lines_.size()) {
+        const BatchLine line = parseBatchLine(lines_[next_++], existsAsFile);
+        if (!line.quiet && echo_ && line.kind != BatchLine::Empty)
+            screen_->writeLine(prompt() + line.line);
+        if (execute(line))
+            return; // waits for a program or a key
+    }
+    if (state_ == State::Running && child_ <= 0)
+        finish();
+}
+
+void DosSession::finish()
+{
+    wipePending();
+    idle_.stop();
+    lines_.clear();
+    next_ = 0;
+    if (state_ != State::Done) {
+        state_ = State::Done;
+        emit finished();
+    }
+}
+
+std::string DosSession::prompt() const
+{
+    std::string dir = dosfs::currentDirectory();
+    for (char &c : dir)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return dir + ">";
+}
+
+int DosSession::openRedirection(const Redirection &r, bool *discard)
+{
+    *discard = false;
+    std::string target = r.target;
+    if (!target.empty() && target.back() == ':')
+        target.pop_back();
+    if (sameNoCase(target, "nul")) {
+        *discard = true;
+        return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    const auto native = dosfs::toNative(r.target);
+    if (!native)
+        return -1;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(native->c_str(), flags, 0666);
+    if (fd >= 0)
+        dosfs::lockForWriting(fd);
+    return fd;
+}
+
+void DosSession::say(const std::optional<Redirection> &redirection, const std::string &text)
+{
+    if (!redirection) {
+        if (!text.empty())
+            screen_->writeLine(text);
+        return;
+    }
+    bool discard = false;
+    const int fd = openRedirection(*redirection, &discard);
+    if (fd < 0) {
+        screen_->writeLine("File creation error");
+        return;
+    }
+    if (!text.empty()) {
+        const std::string data = text + "\r\n";
+        std::string_view rest = data;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            rest.remove_prefix(std::size_t(n));
+        }
+    }
+    ::close(fd);
+}
+
+void DosSession::loadBatch(const std::string &native)
+{
+    std::ifstream in(native, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const auto eof = data.find('\x1a'); eof != std::string::npos)
+        data.resize(eof); // DOS end-of-file mark
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        auto nl = data.find('\n', pos);
+        if (nl == std::string::npos)
+            nl = data.size();
+        std::string line = data.substr(pos, nl - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        pos = nl + 1;
+    }
+    // The whole file is read first, so a batch may delete itself as it goes.
+    lines_ = std::move(lines);
+    next_ = 0;
+}
+
+bool DosSession::execute(const BatchLine &line)
+{
+    switch (line.kind) {
+    case BatchLine::Empty:
+    case BatchLine::Remark:
+        return false;
+    case BatchLine::EchoOn:
+        echo_ = true;
+        return false;
+    case BatchLine::EchoOff:
+        echo_ = false;
+        return false;
+    case BatchLine::EchoState:
+        say(line.redirection, echo_ ? "ECHO is on" : "ECHO is off");
+        return false;
+    case BatchLine::Echo:
+        say(line.redirection, line.text);
+        return false;
+    case BatchLine::Cls:
+        screen_->clear();
+        return false;
+    case BatchLine::Drive:
+        if (!dosfs::setCurrentDrive(line.drive))
+            say(line.redirection, kInvalidDrive);
+        return false;
+    case BatchLine::Cd:
+        if (line.text.empty())
+            say(line.redirection, dosfs::currentDirectory(dosfs::currentDrive()));
+        else if (!dosfs::changeDirectory(line.text))
+            say(line.redirection, kInvalidDirectory);
+        else if (line.redirection)
+            say(line.redirection, {});
+        return false;
+    case BatchLine::Del:
+        if (line.text.empty())
+            say(line.redirection, kParameterMissing);
+        else if (!dosfs::isNormalFile(line.text))
+            say(line.redirection, kFileNotFound);
+        else if (!dosfs::removeFile(line.text))
+            say(line.redirection, "Access denied");
+        else if (line.redirection)
+            say(line.redirection, {});
+        return false;
+    case BatchLine::Ren: {
+        if (line.text.empty() || line.target.empty()) {
+            say(line.redirection, kParameterMissing);
+            return false;
+        }
+        // The new name stays in the directory of the old one, as in DOS.
+        std::string to = line.target;
+        if (to.find_first_of("\\:") == std::string::npos) {
+            const auto cut = line.text.find_last_of("\\:");
+            if (cut != std::string::npos)
+                to = line.text.substr(0, cut + 1) + to;
+        }
+        if (!dosfs::isNormalFile(line.text) || dosfs::exists(to) || !dosfs::renameFile(line.text, to))
+            say(line.redirection, kRenameFailed);
+        else if (line.redirection)
+            say(line.redirection, {});
+        return false;
+    }
+    case BatchLine::Pause:
+        screen_->write(kPressAnyKey);
+        state_ = State::Paused;
+        idle_.start();
+        return true;
+    case BatchLine::Shell:
+        return runProgram(userShell(), {}, line.redirection, std::nullopt);
+    case BatchLine::Program:
+        return runLine(line);
+    }
+    return false;
+}
+
+bool DosSession::runLine(const BatchLine &line)
+{
+    const ProgramPart part = splitProgram(line.text, findProgram);
+    if (part.native.empty()) {
+        // The redirection file is made all the same, as command.com made it, so
+        // that a caller waiting for it sees the run end.
+        if (line.redirection)
+            say(line.redirection, {});
+        screen_->writeLine(kBadCommand);
+        return false;
+    }
+    if (isBatch(part.native)) {
+        loadBatch(part.native); // DOS chains to a batch file named in a batch file
+        return false;
+    }
+    std::vector<std::string> args = splitTail(part.tail);
+    std::optional<std::string> pass;
+    if (isPgp(part.program) || isPgp(part.native)) {
+        pass = takePassPhrase(args);
+        if (!pass && pendingPass_)
+            pass = std::move(pendingPass_);
+        wipePending();
+    }
+    const bool started = runProgram(part.native, args, line.redirection, std::move(pass));
+    for (auto &a : args)
+        wipe(a);
+    return started;
+}
+
+bool DosSession::runProgram(const std::string &native, const std::vector<std::string> &args,
+                            const std::optional<Redirection> &redirection,
+                            std::optional<std::string> passPhrase)
+{
+    struct PassGuard {
+        std::optional<std::string> &p;
+        ~PassGuard() { if (p) wipe(*p); }
+    } guard{passPhrase};
+
+    int out = -1;
+    if (redirection) {
+        bool discard = false;
+        out = openRedirection(*redirection, &discard);
+        if (out < 0) {
+            screen_->writeLine("File creation error");
+            return false;
+        }
+    }
+    int passRead = -1;
+    if (passPhrase) {
+        int p[2];
+        if (passPhrase->size() > kMaxPass || ::pipe2(p, O_CLOEXEC) != 0) {
+            if (out >= 0)
+                ::close(out);
+            screen_->writeLine("Pass phrase not handed on");
+            return false;
+        }
+        std::string_view rest = *passPhrase;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(p[1], rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            rest.remove_prefix(std::size_t(n));
+        }
+        ::close(p[1]);
+        passRead = p[0];
+    }
+
+    winsize ws{};
+    ws.ws_row = DosScreen::kRows;
+    ws.ws_col = DosScreen::kColumns;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
+        if (out >= 0)
+            ::close(out);
+        if (passRead >= 0)
+            ::close(passRead);
+        screen_->writeLine(kBadCommand);
+        return false;
+    }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    // Everything the child needs is built before fork: after it only
+    // async-signal-safe calls are made.
+    std::vector<std::string> argStore;
+    argStore.push_back(native);
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char **e = environ; *e; ++e) {
+        const std::string_view kv = *e;
+        if (kv.starts_with("TERM=") || kv.starts_with("PGPPASSFD=") || kv.starts_with("COLUMNS=") ||
+            kv.starts_with("LINES="))
+            continue;
+        envStore.emplace_back(kv);
+    }
+    envStore.emplace_back("TERM=xterm");
+    if (passRead >= 0)
+        envStore.push_back("PGPPASSFD=" + std::to_string(kPassFd));
+    std::vector<char *> envp;
+    for (auto &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    static const char kExecFailed[] = "Bad command or file name\r\n";
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU})
+            ::signal(sig, SIG_DFL);
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, 0);
+        ::dup2(out >= 0 ? out : slave, 1);
+        ::dup2(slave, 2);
+        if (passRead >= 0) {
+            if (passRead == kPassFd)
+                ::fcntl(kPassFd, F_SETFD, 0);
+            else
+                ::dup2(passRead, kPassFd);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        [[maybe_unused]] auto n = ::write(2, kExecFailed, sizeof kExecFailed - 1);
+        ::_exit(127);
+    }
+    ::close(slave);
+    if (passRead >= 0)
+        ::close(passRead);
+    for (auto &a : argStore)
+        wipe(a);
+    if (pid < 0) {
+        ::close(master);
+        if (out >= 0)
+            ::close(out);
+        screen_->writeLine(kBadCommand);
+        return false;
+    }
+
+    child_ = pid;
+    master_ = master;
+    redirectFd_ = out; // held open (and locked) until the program has finished
+    exited_ = false;
+    masterEnded_ = false;
+    pidfd_ = pidfdOpen(pid);
+    masterNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+    connect(masterNotifier_, &QSocketNotifier::activated, this, &DosSession::onMasterReadable);
+    if (pidfd_ >= 0) {
+        pidNotifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+        connect(pidNotifier_, &QSocketNotifier::activated, this, &DosSession::onChildExit);
+    }
+    idle_.start();
+    return true;
+}
+
+void DosSession::readMaster()
+{
+    if (master_ < 0 || masterEnded_)
+        return;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n > 0) {
+            screen_->write(std::string_view(buf, std::size_t(n)));
+            idle_.start();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        masterEnded_ = true; // EIO: every holder of the terminal has closed it
+        if (masterNotifier_)
+            masterNotifier_->setEnabled(false);
+        return;
+    }
+}
+
+void DosSession::onMasterReadable()
+{
+    readMaster();
+    if (masterEnded_ && pidfd_ < 0) {
+        // Without a pidfd the end of output stands for the end of the program.
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        exited_ = true;
+    }
+    if (masterEnded_ && exited_)
+        programDone();
+}
+
+void DosSession::onChildExit()
+{
+    int status = 0;
+    if (::waitpid(child_, &status, WNOHANG) == 0)
+        return;
+    exited_ = true;
+    if (pidNotifier_)
+        pidNotifier_->setEnabled(false);
+    readMaster();
+    if (masterEnded_)
+        programDone();
+    else
+        grace_.start(); // a child of the program may still hold the terminal
+}
+
+void DosSession::programDone()
+{
+    if (child_ <= 0)
+        return;
+    grace_.stop();
+    idle_.stop();
+    readMaster();
+    if (masterNotifier_) {
+        masterNotifier_->setEnabled(false);
+        masterNotifier_->deleteLater();
+        masterNotifier_ = nullptr;
+    }
+    if (pidNotifier_) {
+        pidNotifier_->setEnabled(false);
+        pidNotifier_->deleteLater();
+        pidNotifier_ = nullptr;
+    }
+    if (master_ >= 0)
+        ::close(master_);
+    if (pidfd_ >= 0)
+        ::close(pidfd_);
+    if (redirectFd_ >= 0)
+        ::close(redirectFd_); // only now may a reader open the listing exclusively
+    master_ = pidfd_ = redirectFd_ = -1;
+    if (!exited_) {
+        int status = 0;
+        ::waitpid(child_, &status, WNOHANG);
+    }
+    child_ = -1;
+    step();
+}
+
+void DosSession::input(const QByteArray &bytes)
+{
+    if (state_ == State::Paused) {
+        screen_->write("\r\n");
+        state_ = State::Running;
+        idle_.stop();
+        step();
+        return;
+    }
+    if (child_ > 0 && master_ >= 0 && !bytes.isEmpty()) {
+        const char *p = bytes.constData();
+        std::size_t left = std::size_t(bytes.size());
+        while (left > 0) {
+            const ssize_t n = ::write(master_, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                pollfd pfd{master_, POLLOUT, 0};
+                ::poll(&pfd, 1, 1000);
+                continue;
+            }
+            if (n <= 0)
+                break;
+            p += n;
+            left -= std::size_t(n);
+        }
+    }
+}
+
+void DosSession::onIdle()
+{
+    if (!script::scripted())
+        return;
+    if (state_ != State::Paused && child_ <= 0)
+        return;
+    if (auto line = script::takeLineIf("type")) {
+        std::string text = line->size() > 4 ? line->substr(4) : std::string();
+        if (!text.empty() && text.front() == ' ')
+            text.erase(0, 1);
+        input(QByteArray::fromStdString(text + "\r"));
+        wipe(text);
+        wipe(*line);
+    }
+    if (state_ == State::Paused || child_ > 0)
+        idle_.start(); // look again when the program has been quiet once more
+}
+
+void DosSession::terminate()
+{
+    lines_.clear();
+    next_ = 0;
+    idle_.stop();
+    grace_.stop();
+    if (child_ > 0) {
+        if (masterNotifier_)
+            masterNotifier_->setEnabled(false);
+        if (pidNotifier_)
+            pidNotifier_->setEnabled(false);
+        ::kill(-child_, SIGHUP);
+        ::kill(child_, SIGHUP);
+        ::kill(-child_, SIGCONT);
+        if (master_ >= 0) {
+            ::close(master_); // hangs up the terminal for the whole session
+            master_ = -1;
+        }
+        bool gone = exited_;
+        if (!gone && pidfd_ >= 0) {
+            pollfd pfd{pidfd_, POLLIN, 0};
+            gone = ::poll(&pfd, 1, 1000) > 0;
+        }
+        if (!gone)
+            ::kill(-child_, SIGKILL), ::kill(child_, SIGKILL);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        if (masterNotifier_) {
+            masterNotifier_->setEnabled(false);
+            masterNotifier_->deleteLater();
+            masterNotifier_ = nullptr;
+        }
+        if (pidNotifier_) {
+            pidNotifier_->setEnabled(false);
+            pidNotifier_->deleteLater();
+            pidNotifier_ = nullptr;
+        }
+        if (pidfd_ >= 0)
+            ::close(pidfd_);
+        if (redirectFd_ >= 0)
+            ::close(redirectFd_);
+        pidfd_ = redirectFd_ = -1;
+        child_ = -1;
+    }
+    if (state_ != State::Done && state_ != State::Idle)
+        finish();
+}
+
+} // namespace platform::doswindow
