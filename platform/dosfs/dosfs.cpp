@@ -10,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -252,20 +253,43 @@ const Drive *driveOf(State &s, char letter)
     return nullptr;
 }
 
-// The drive whose root covers the native path best (longest root, then lowest letter).
-const Drive *coveringDrive(State &s, const std::string &path, std::string &rel)
+const Drive *longestRoot(const std::vector<Drive> &drives, const std::vector<std::string> &roots,
+                         const std::string &path, std::string &rel)
 {
     const Drive *best = nullptr;
-    std::string bestRel;
-    for (const Drive &d : s.drives) {
+    std::size_t bestLen = 0;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
         std::string r;
-        if (under(path, d.root, r) && (!best || d.root.size() > best->root.size())) {
-            best = &d;
-            bestRel = r;
+        if (under(path, roots[i], r) && (!best || roots[i].size() > bestLen)) {
+            best = &drives[i];
+            bestLen = roots[i].size();
+            rel = r;
         }
     }
-    rel = bestRel;
     return best;
+}
+
+// The drive whose root covers the native path best (longest root, then lowest
+// letter). When no root covers it as written, the path and the roots are
+// compared with their symbolic links resolved (the working directory and the
+// program's own path come that way).
+const Drive *coveringDrive(State &s, const std::string &path, std::string &rel)
+{
+    std::vector<std::string> roots;
+    for (const Drive &d : s.drives)
+        roots.push_back(d.root);
+    if (const Drive *d = longestRoot(s.drives, roots, path, rel))
+        return d;
+    std::error_code ec;
+    std::string real = std::filesystem::weakly_canonical(path, ec).string();
+    if (ec || real.empty())
+        return nullptr;
+    real = normalizeNative(real);
+    for (std::string &root : roots) {
+        std::string r = std::filesystem::weakly_canonical(root, ec).string();
+        root = ec || r.empty() ? root : normalizeNative(r);
+    }
+    return longestRoot(s.drives, roots, real, rel);
 }
 
 std::vector<std::string> components(std::string_view rel, char sep)

@@ -5,7 +5,10 @@
 // Drive map, first found wins: $VELLORA_DRIVES ("C=/home/bob;A=/media/usb,removable;
 // D=/srv,fixed,DATA"), else section [Drives] of vellora.ini (key = letter,
 // value = dir[,removable|fixed][,label]), else C: = $HOME, Z: = /, and each
-// directory under /media/$USER or /run/media/$USER as A:, B:, D:, ... (removable).
+// directory under /media/$USER or /run/media/$USER as A:, B:, D:, ... (removable,
+// labelled with the directory's name). A source counts only when it names at least
+// one valid drive (a letter and an absolute directory); the first entry of a letter wins.
+// DOS paths this unit returns carry the drive letter in lower case ("c:\pgp").
 #pragma once
 
 #include <cstddef>
@@ -39,7 +42,8 @@ DriveType driveType(char letter);    // GetDriveType: 0 when unmapped
 // components that do not exist are kept as written. nullopt: unmapped drive.
 std::optional<std::string> toNative(std::string_view dosPath);
 
-// Native -> DOS through the longest matching drive root ("c:\pgp\pubring.pgp").
+// Native -> DOS through the longest matching drive root ("c:\pgp\pubring.pgp");
+// equal roots go to the lower letter. Lexical: symbolic links are not followed.
 // Relative native paths are made absolute first. nullopt: no drive covers it.
 std::optional<std::string> toDos(std::string_view nativePath);
 
@@ -48,6 +52,7 @@ std::optional<std::string> toDos(std::string_view nativePath);
 std::string dosPathFromEnv(std::string_view value);
 
 // Full DOS path of a possibly relative DOS path (GetFullPathName / _fullpath).
+// Lexical: components are kept as written, "." and ".." applied.
 std::string fullPath(std::string_view dosPath);
 
 // Current drive and per-drive current directory, as DOS keeps them. The process's
@@ -71,7 +76,10 @@ bool isNormalFile(std::string_view dosPath); // a regular file
 uint16_t dosDate(int64_t unixTime);
 uint16_t dosTime(int64_t unixTime);
 
-// File handles. -1 (HFILE_ERROR) on failure.
+// File handles. -1 (HFILE_ERROR) on failure. A handle is its fd (close-on-exec);
+// only handles opened here are accepted. Opening a read-only file for writing
+// fails, also for root. Handles open for writing carry the lockForWriting() lock.
+// OfShareExclusive / OfShareDenyWrite fail while canOpenExclusive() is false.
 enum OpenMode : int { OfRead = 0, OfWrite = 1, OfReadWrite = 2,
                       OfShareExclusive = 0x10, OfShareDenyWrite = 0x20 };
 int lopen(std::string_view dosPath, int mode);
@@ -93,6 +101,11 @@ void lockForWriting(int nativeFd);
 // find-first / find-next over a DOS pattern ("c:\pgp\*.pgp"), '*' and '?' without
 // regard to case. Entries whose attributes are not covered by `attributeMask` are
 // skipped as in DOS (normal files always match; hidden/system/directory need their bit).
+// Entries come in name order. "." and ".." are listed (outside a drive's root) when
+// the mask has AttrDirectory. "*.*" and "x.*" also match names without a dot; "x."
+// matches names without one. With AttrVolume, a drive's root yields its label first
+// as DOS stores it (a dot after the eighth character); a mask of AttrVolume alone
+// yields only the label.
 struct FindData {
     std::string name;      // the file's own name
     unsigned attributes = 0;
@@ -113,7 +126,9 @@ private:
     Impl *impl_;
 };
 
-// File operations on DOS paths (true on success).
+// File operations on DOS paths (true on success). As in DOS, a read-only file
+// cannot be deleted, and a rename never replaces an existing file (a change of
+// case of the same file is allowed); the new name is created as written.
 bool removeFile(std::string_view dosPath);
 bool renameFile(std::string_view from, std::string_view to);
 bool makeDirectory(std::string_view dosPath);
@@ -125,7 +140,8 @@ std::string toDosText(std::string_view text);
 std::string fromDosText(std::string_view text);
 
 // A text file read line by line in DOS text mode (CR of CR LF dropped).
-// Lines longer than `maxLine` are returned in pieces of `maxLine` characters.
+// Lines longer than `maxLine` are returned in pieces of `maxLine` characters
+// (a line of exactly `maxLine` is one line); words likewise. A lone CR is data.
 class TextReader {
 public:
     explicit TextReader(std::string_view dosPath, std::size_t maxLine = 255);

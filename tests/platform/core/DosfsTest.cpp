@@ -187,6 +187,21 @@ TEST_F(DosfsTest, PerDriveCurrentDirectories)
     EXPECT_EQ(fs::current_path(), box.path("d"));
 }
 
+// A drive root reached through a symbolic link still covers the real paths
+// that the working directory and the program's own path give.
+TEST_F(DosfsTest, RootBehindSymlink)
+{
+    box.write("real/Pgp/k.pgp", "");
+    fs::create_directory_symlink(box.path("real"), box.path("link"));
+    ::setenv("VELLORA_DRIVES", ("C=" + box.path("link").string()).c_str(), 1);
+    fs::current_path(box.path("link/Pgp")); // getcwd() answers the real path
+    dosfs::reloadDriveMap();
+    EXPECT_EQ(dosfs::currentDrive(), 'C');
+    EXPECT_EQ(dosfs::currentDirectory(), "c:\\Pgp");
+    EXPECT_EQ(dosfs::toDos(box.path("real/Pgp/k.pgp").string()).value_or(""), "c:\\Pgp\\k.pgp");
+    EXPECT_EQ(dosfs::toDos(box.path("link/Pgp/new").string()).value_or(""), "c:\\Pgp\\new");
+}
+
 TEST_F(DosfsTest, CwdOutsideEveryDrive)
 {
     fs::create_directories(box.path("c"));
