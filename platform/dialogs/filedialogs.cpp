@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace platform::dialogs {
 
 namespace {
@@ -116,8 +119,11 @@ std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bo
 // The real dialog, over the drive map's directories, until the choice is acceptable.
 std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDialog &spec, bool save)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        script::fail("a file dialog without a window system needs VELLORA_SCRIPT: \"" + spec.title + "\"");
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s: no window system to ask in\n", program_invocation_short_name,
+                     spec.title.c_str());
+        return std::nullopt;
+    }
 
     QFileDialog dialog(owner, fromBytes(spec.title), QString::fromStdString(startDirectory(spec)));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -6,7 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <strings.h>
 
 namespace platform::dialogs {
@@ -131,8 +132,10 @@ int messageBox(QWidget *owner, std::string_view text, std::string_view caption, 
             if (clicked && box.standardButton(clicked) == b.qt)
                 answer = b.answer;
     } else {
-        script::fail("a message box without a window system needs VELLORA_SCRIPT: \"" + std::string(caption)
-                     + "\": \"" + std::string(text) + "\"");
+        // No window system and no script (the kit in a plain process): nobody can
+        // answer, so the box is told on stderr and takes its default button.
+        std::fprintf(stderr, "%s: %.*s: %.*s\n", program_invocation_short_name, static_cast<int>(caption.size()),
+                     caption.data(), static_cast<int>(text.size()), text.data());
     }
 
     script::log("box " + std::string(caption) + "|" + std::string(text) + "|" + iconName(icon) + "|"

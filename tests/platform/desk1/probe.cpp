@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -244,6 +245,54 @@ int main(int argc, char **argv)
         poll.start(10);
         out(answerName(dialogs::messageBox(nullptr, "Overwrite it?", "Confirmation", dialogs::Icon::Question,
                                            dialogs::Buttons::YesNo, 1)));
+        return 0;
+    }
+    if (mode == "realfile" && args.size() == 5) {
+        // The real dialog: shows where it starts and what it filters, chooses args[4];
+        // a box it raises is answered (Yes / OK), and when it comes back it is cancelled.
+        dialogs::FileDialog spec;
+        spec.title = "Choose";
+        spec.flags = static_cast<unsigned>(std::stoul(args[2], nullptr, 16));
+        spec.filters = dialogs::parseFilterList("Keys (*.asc)|*.asc|All files (*.*)|*.*|");
+        spec.initialDir = args[3];
+        int shown = 0;
+        bool armed = true; // a new showing of the dialog
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog || !dialog->isVisible()) {
+                armed = true;
+                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    out("box " + box->text().section('\n', 0, 0).toStdString());
+                    if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                        yes->click();
+                    else
+                        box->accept();
+                }
+                return;
+            }
+            if (!armed)
+                return;
+            armed = false;
+            if (++shown > 1) {
+                dialog->reject();
+                return;
+            }
+            out("dir=" + dialog->directory().absolutePath().toStdString() + " filters="
+                + dialog->nameFilters().join(";").toStdString() + " selected="
+                + dialog->selectedNameFilter().toStdString());
+            dialog->selectFile(QString::fromStdString(args[4]));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection); // after this tick: it may raise a box
+        });
+        poll.start(10);
+        if (args[1] == "open") {
+            auto paths = dialogs::getOpenFileName(nullptr, spec);
+            out(paths ? paths->front() : "cancel");
+        } else {
+            auto path = dialogs::getSaveFileName(nullptr, spec);
+            out(path ? *path : "cancel");
+        }
         return 0;
     }
     if (mode == "filters" && args.size() == 2) {

@@ -93,7 +93,8 @@ protected:
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
-            r.err = "timed out";
+            r.out = splitLines(p.readAllStandardOutput());
+            r.err = "timed out; " + p.readAllStandardError().toStdString();
             return r;
         }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -305,6 +306,31 @@ TEST_F(Desk1, FileDialogLines)
     }));
 }
 
+TEST_F(Desk1, TheRealFileDialogWorksInDriveMapDirectoriesAndDosPaths)
+{
+    for (const char *name : {"c/docs/key.asc", "c/docs/locked.asc"}) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(path("c/docs/locked.asc"), QFileDevice::ReadOwner);
+    const std::string dir = "dir=" + path("c/docs").toStdString()
+                            + " filters=Keys (*.asc *.ASC);All files (*) selected=Keys (*.asc *.ASC)";
+
+    Outcome open = run({"realfile", "open", "1000", "c:\\DOCS", "key.asc"}, false);
+    ASSERT_EQ(open.status, 0) << open.err;
+    EXPECT_EQ(open.out, (Lines{dir, "c:\\docs\\key.asc"}));
+
+    // Overwriting asks first; a write-protected file is refused where it must not be returned.
+    Outcome save = run({"realfile", "save", "2", "c:\\docs", "key.asc"}, false);
+    EXPECT_EQ(save.out, (Lines{dir, "box " + path("c/docs/key.asc").section('/', -1).toStdString()
+                                        + " already exists.", "c:\\docs\\key.asc"}));
+    Outcome locked = run({"realfile", "save", "8000", "c:\\docs", "locked.asc"}, false);
+    EXPECT_EQ(locked.out, (Lines{dir, "box " + path("c/docs/locked.asc").toStdString(), "cancel"}));
+
+    EXPECT_EQ(logLines(), (Lines{"file Choose -> c:\\docs\\key.asc", "file Choose -> c:\\docs\\key.asc",
+                                 "file Choose -> cancel"}));
+}
+
 TEST_F(Desk1, SeveralFilesOnlyWhereTheDialogAllowsThem)
 {
     writeScript({"file \"c:\\a.txt\" \"c:\\b.txt\""});
@@ -348,7 +374,7 @@ TEST(ScriptWords, QuotesGroupAndVanish)
 TEST_F(Desk1, IdleLinesReachTheWindowInOrder)
 {
     writeScript({"command 5", "select 0 2", "select", "drop \"c:\\my dir\\a.txt\" c:\\b.txt", "click 10 20",
-                 "list", "command 9", "box No", "quit"});
+                 "wait", "list", "command 9", "box No", "quit"});
     Outcome r = run({"idle"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, (Lines{"command 5", "select 0 2", "select", "drop [c:\\my dir\\a.txt] [c:\\b.txt]",
