@@ -67,11 +67,11 @@ void connectTree(QMenu *menu, const std::function<void(const QMenu *)> &opened)
 
 std::optional<bool> clipboardHasText()
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data)
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return std::nullopt;
-    return data->hasText();
+    // No data at all is an empty clipboard, not one that cannot be read.
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return data && data->hasText();
 }
 
 bool glueEnabled(ListState list)

@@ -24,7 +24,8 @@ struct Menus {
     QMenuBar *bar = nullptr;
 };
 
-// Whether the clipboard holds text; nullopt when it cannot be read at all.
+// Whether the clipboard holds text; nullopt when there is no clipboard at all
+// (no GUI application).
 std::optional<bool> clipboardHasText();
 
 // Glue needs at least two files: more than one entry and none selected (all of
