@@ -1,0 +1,62 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace testenv {
+
+namespace {
+QTemporaryDir *rootDir = nullptr;
+
+void set(const char *name, const QString &value)
+{
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+} // namespace
+
+QString isolate()
+{
+    if (!rootDir) {
+        rootDir = new QTemporaryDir(); // lives to the end of the process
+        const QString root = rootDir->path();
+        for (const char *sub : {"home", "config", "data", "runtime"})
+            QDir().mkpath(root + "/" + sub);
+        ::chmod(QFile::encodeName(root + "/runtime").constData(), 0700);
+        set("HOME", root + "/home");
+        set("XDG_CONFIG_HOME", root + "/config");
+        set("XDG_DATA_HOME", root + "/data");
+        set("XDG_RUNTIME_DIR", root + "/runtime");
+        set("VELLORA_DRIVES", "C=" + root + "/home;Z=/");
+        for (const char *name : {"VELLORA_SCRIPT", "VELLORA_LOG", "PGPPATH", "TZ"})
+            ::unsetenv(name);
+    }
+    return rootDir->path();
+}
+
+QString iniPath()
+{
+    return isolate() + "/config/vellora/vellora.ini";
+}
+
+QByteArray readIni()
+{
+    QFile f(iniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeIni(const QByteArray &text)
+{
+    QDir().mkpath(isolate() + "/config/vellora");
+    QFile f(iniPath());
+    if (text.isNull()) {
+        f.remove();
+        return;
+    }
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
+}
+
+} // namespace testenv
