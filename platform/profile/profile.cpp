@@ -402,7 +402,15 @@ bool modify(std::string_view file, Edit edit)
     std::string lockPath = slash == std::string::npos
                                ? "." + path + ".lock"
                                : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".lock";
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    // Readable by all and opened read-only when it is not ours (left by another
+    // account, e.g. root), so that a stray lock file never blocks its owner's writes.
+    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    struct stat lockStat;
+    if (lock.get() >= 0 && ::fstat(lock.get(), &lockStat) == 0 && lockStat.st_uid == ::geteuid() &&
+        (lockStat.st_mode & 0644) != 0644)
+        ::fchmod(lock.get(), 0644); // whatever the umask
+    if (lock.get() < 0)
+        lock.reset(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (lock.get() < 0)
         return false;
     while (::flock(lock.get(), LOCK_EX) != 0)

@@ -238,6 +238,37 @@ TEST_F(ProfileTest, UnwritableDirectoryFailsCleanly)
     EXPECT_EQ(contents(), old);
 }
 
+// After root has written a user's file (leaving its lock file, under a strict
+// umask), the user can still write it, and the file is still the user's.
+TEST_F(ProfileTest, RootsLockFileDoesNotBlockOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write another account's file";
+    put("[Settings]\r\nSound=1\r\n");
+    const fs::path dir = fs::path(ini()).parent_path();
+    for (const fs::path &p : {box.path(), box.path("config")})
+        ::chmod(p.c_str(), 0755);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(ini().c_str(), 65534, 65534), 0);
+    mode_t mask = ::umask(077);
+    ASSERT_TRUE(profile::write("Settings", "Sound", "2", "vellora.ini"));
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(profile::write("Settings", "Sound", "0", "vellora.ini") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(contents(), "[Settings]\r\nSound=0\r\n");
+}
+
 TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersKeys)
 {
     put("[Settings]\r\nSound=1\r\n");
