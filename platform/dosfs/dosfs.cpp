@@ -452,7 +452,13 @@ std::optional<unsigned> nativeAttributes(const std::string &native, struct stat 
         return std::nullopt;
     if (out)
         *out = st;
-    return attributesOf(native, st, ok);
+    unsigned a = attributesOf(native, st, ok);
+    // A linked directory is marked system too, so that a search that skips
+    // system entries never walks into a cycle (a link to a parent, /proc/self/root).
+    struct stat lst;
+    if (ok && S_ISDIR(st.st_mode) && ::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+        a |= AttrSystem;
+    return a;
 }
 
 bool globMatch(std::string_view pat, std::string_view name)

@@ -68,7 +68,9 @@ enum Attribute : unsigned {
     AttrVolume = 0x08, AttrDirectory = 0x10, AttrArchive = 0x20,
 };
 // read-only = owner has no write bit; hidden = name begins with '.';
-// system = neither regular file nor directory. nullopt: does not exist.
+// system = neither regular file nor directory (a link counts as what it points to;
+// a dangling link is system; a link to a directory is directory and system, so
+// that searches without the system bit never follow a cycle). nullopt: does not exist.
 std::optional<unsigned> attributes(std::string_view dosPath);
 bool isNormalFile(std::string_view dosPath); // a regular file
 

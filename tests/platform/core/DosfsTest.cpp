@@ -224,6 +224,7 @@ TEST_F(DosfsTest, AttributesAsDefined)
     ASSERT_EQ(::mkfifo(box.path("c/fifo").c_str(), 0644), 0);
     fs::create_symlink(box.path("c/nowhere"), box.path("c/dangling"));
     fs::create_symlink(box.path("c/plain.txt"), box.path("c/link"));
+    fs::create_directory_symlink(box.path("c"), box.path("c/loop"));
     using namespace dosfs;
     struct Case { const char *dos; std::optional<unsigned> attrs; bool normal; } cases[] = {
         {"c:\\plain.txt", 0u, true},
@@ -235,6 +236,7 @@ TEST_F(DosfsTest, AttributesAsDefined)
         {"c:\\fifo", unsigned(AttrSystem), false},
         {"c:\\dangling", unsigned(AttrSystem), false},
         {"c:\\link", 0u, true},
+        {"c:\\loop", unsigned(AttrDirectory | AttrSystem), false},
         {"c:\\missing", std::nullopt, false},
     };
     for (const Case &k : cases) {
@@ -353,6 +355,7 @@ TEST_F(DosfsTest, FindFirstNext)
     box.write("c/Dir/.hidden", "");
     box.write("c/Dir/file.01", "");
     fs::create_directories(box.path("c/Dir/sub"));
+    fs::create_directory_symlink(box.path("c/Dir"), box.path("c/Dir/up"));
     ASSERT_EQ(::mkfifo(box.path("c/Dir/fifo").c_str(), 0644), 0);
     box.write("c/top.txt", "");
     using namespace dosfs;
@@ -367,6 +370,8 @@ TEST_F(DosfsTest, FindFirstNext)
         {"c:\\dir\\*.*", AttrDirectory, {".", "..", "A.TXT", "b.txt", "file.01", "readme", "ro.txt", "sub"}},
         {"c:\\dir\\*.*", AttrHidden, {".hidden", "A.TXT", "b.txt", "file.01", "readme", "ro.txt"}},
         {"c:\\dir\\*.*", AttrSystem, {"A.TXT", "b.txt", "fifo", "file.01", "readme", "ro.txt"}},
+        {"c:\\dir\\*.*", AttrSystem | AttrDirectory,
+         {".", "..", "A.TXT", "b.txt", "fifo", "file.01", "readme", "ro.txt", "sub", "up"}},
         {"c:\\dir\\*.*", AttrReadOnly, {"A.TXT", "b.txt", "file.01", "readme", "ro.txt"}},
         {"c:\\*.*", AttrDirectory, {"Dir", "top.txt"}}, // no "." or ".." in a root
         {"c:\\dir\\*.zip", 0xff, {}},
