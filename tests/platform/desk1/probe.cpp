@@ -137,6 +137,11 @@ public:
     void scriptCommand(int id) override
     {
         out("command " + std::to_string(id));
+        if (id == 7) { // a command that opens a dialog
+            ProbeDialog dialog;
+            int result = dialogs::execDialog(dialog, "PROBE_DIALOG");
+            out("result=" + std::to_string(result) + " " + dialog.values());
+        }
         if (id == 9) // a command that asks something
             out(answerName(dialogs::messageBox(window_, "Sure?", "Confirmation", dialogs::Icon::Question,
                                                dialogs::Buttons::YesNo)));

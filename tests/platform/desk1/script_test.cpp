@@ -374,13 +374,17 @@ TEST(ScriptWords, QuotesGroupAndVanish)
 TEST_F(Desk1, IdleLinesReachTheWindowInOrder)
 {
     writeScript({"command 5", "select 0 2", "select", "drop \"c:\\my dir\\a.txt\" c:\\b.txt", "click 10 20",
-                 "wait", "list", "command 9", "box No", "quit"});
+                 "wait", "list", "command 9", "box No", "command 7", "PROBE_DIALOG 101=typed press 3", "box OK",
+                 "PROBE_DIALOG press 1", "quit"});
     Outcome r = run({"idle"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, (Lines{"command 5", "select 0 2", "select", "drop [c:\\my dir\\a.txt] [c:\\b.txt]",
-                            "click 10 20", "command 9", "No", "quit"}));
+                            "click 10 20", "command 9", "No", "command 7",
+                            "result=1 edit=typed check=0 clicks=0 combo=alpha editable=one list=- radio=A", "quit"}));
     EXPECT_EQ(logLines(), (Lines{"list 2", "entry a.txt", "entry* b.txt",
-                                 "box Confirmation|Sure?|question|YesNo -> No"}));
+                                 "box Confirmation|Sure?|question|YesNo -> No",
+                                 "dialog PROBE_DIALOG \"Probe Options\" -> press 3", "box Probe|Not yet.|exclamation|OK -> OK",
+                                 "dialog PROBE_DIALOG \"Probe Options\" -> press 1"}));
 }
 
 // --- shell, sound and cursor ---------------------------------------------------
@@ -400,6 +404,12 @@ TEST_F(Desk1, ShellExecuteIsLoggedAndNotOpenedUnderAScript)
 
     Outcome missing = run({"shell", "c:\\docs\\none.htm"}, env);
     EXPECT_EQ(missing.out, (Lines{"2"}));
+    // Not scripted, and a desktop that knows no application for it: 31, nothing opened.
+    QProcessEnvironment bare = environment(false);
+    for (const char *v : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
+        bare.insert(v, path("data"));
+    Outcome none = run({"shell", "c:\\docs\\read me.htm"}, bare);
+    EXPECT_EQ(none.out, (Lines{"31"})) << none.err;
 }
 
 TEST_F(Desk1, DroppedLocalFilesBecomeDosPaths)
