@@ -3,7 +3,11 @@
 #include "BitmapButton.h"
 #include "ClientArea.h"
 #include "Commands.h"
+#include "FaceHooks.h"
 #include "FileListBox.h"
+#include "MainWindowFace.h"
+#include "MenuEnabling.h"
+#include "MenuHints.h"
 #include "MenuTable.h"
 #include "Program.h"
 #include "Settings.h"
@@ -26,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -100,7 +105,19 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     client_ = new ClientArea(this);
     client_->onPaint = [this](QPainter &painter, const QRect &rect) { paintClient(painter, rect); };
     client_->onMousePress = [this](QMouseEvent *event) { clientMousePressed(event); };
+    // Zone tips and the current-user zone act on the left button's release.
+    client_->onMouseRelease = [this](QMouseEvent *event) {
+        if (event->button() == Qt::LeftButton)
+            face::clickFace(this, event->position().toPoint());
+    };
     setCentralWidget(client_);
+
+    // What the face asks of the window: the List's state and the Sound setting.
+    installDesktopFaceHooks();
+    BitmapButton::setListEmptyQuery([window = QPointer<MainWindow>(this)] {
+        return !window || !window->list_ || window->list_->count() == 0;
+    });
+    BitmapButton::setSoundQuery([] { return settings().values.sound != 0; });
 
     createChildren();
     createMenus();
@@ -166,11 +183,17 @@ void MainWindow::createMenus()
     connect(systemMenu_, &SystemMenu::systemCommand, this, &MainWindow::systemCommand);
 
     const QList<QMenu *> menus = bar->findChildren<QMenu *>() + QList<QMenu *>{listContextMenu_, systemMenu_};
-    for (QMenu *menu : menus) {
-        connect(menu, &QMenu::hovered, this,
-                [this](QAction *action) { menuHovered(action->data().toInt()); });
+    for (QMenu *menu : menus)
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuAboutToShow(menu); });
-    }
+    // Hints in the status line, redrawn at once; "Ready." when the menu closes.
+    const menuhints::ShowHint hint = [this](const QString &text) {
+        statusText_ = text.left(99);
+        platform::script::logStatus(statusText_.toStdString());
+        client_->repaint(face::hintRect());
+    };
+    menuhints::attach(bar, hint);
+    menuhints::attach(listContextMenu_, false, hint);
+    menuhints::attach(systemMenu_, true, hint);
 
     auto *sysKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(sysKey, &QShortcut::activated, this,
@@ -411,12 +434,16 @@ void MainWindow::showSystemMenu(const QPoint &globalPos)
 
 void MainWindow::menuHovered(int id)
 {
-    Q_UNUSED(id);
+    statusText_ = menuhints::hint(id);
+    platform::script::logStatus(statusText_.toStdString());
+    client_->repaint(face::hintRect());
 }
 
 void MainWindow::menuAboutToShow(QMenu *menu)
 {
-    Q_UNUSED(menu);
+    const int selected = static_cast<int>(list_->selectedPositions().size());
+    menuenabling::menuAboutToOpen({systemMenu_, listContextMenu_, menuBar()}, menu,
+                                  {list_->count(), selected}, settings().alwaysOnTop != 0);
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)
@@ -426,8 +453,9 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 void MainWindow::paintClient(QPainter &painter, const QRect &rect)
 {
-    Q_UNUSED(painter);
-    Q_UNUSED(rect);
+    // MyName is read afresh at each paint.
+    face::paintFace(painter,
+                    {list_->count(), statusText_, processModeText_, face::currentUserText()}, rect);
 }
 
 void MainWindow::clientMousePressed(QMouseEvent *event)
