@@ -42,10 +42,13 @@ protected:
 TEST_F(DosfsTest, DriveMapSourcesInPrecedence)
 {
     const std::string r = box.path().string();
+    // Both default places at once: /media/$USER and /run/media/$USER.
     fs::create_directories(box.path("media/usb2"));
-    fs::create_directories(box.path("media/CAM"));
+    fs::create_directories(box.path("run-media/CAM"));
     fs::create_directories(box.path("media/alpha"));
     box.write("media/not-a-dir", "x");
+    dosfs::setMediaBasesForTesting({box.path("media").string(), box.path("run-media").string(),
+                                    box.path("absent").string()});
     const std::string ini = "[Drives]\r\nc=" + r + "/ini\r\nA=" + r + "/flop/,removable\r\n";
     struct Case {
         const char *name;
@@ -58,7 +61,7 @@ TEST_F(DosfsTest, DriveMapSourcesInPrecedence)
         {"profile section", nullptr, ini, "A=" + r + "/flop,2,;C=" + r + "/ini,3,;"},
         {"empty environment falls through", "", ini, "A=" + r + "/flop,2,;C=" + r + "/ini,3,;"},
         {"defaults with media in name order", nullptr, "",
-         "A=" + r + "/media/CAM,2,CAM;B=" + r + "/media/alpha,2,alpha;C=" + r + "/home,3,;D=" + r +
+         "A=" + r + "/run-media/CAM,2,CAM;B=" + r + "/media/alpha,2,alpha;C=" + r + "/home,3,;D=" + r +
              "/media/usb2,2,usb2;Z=/,3,;"},
     };
     for (const Case &c : cases) {
