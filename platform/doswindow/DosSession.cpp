@@ -56,11 +56,13 @@ std::string userShell()
     return "/bin/sh";
 }
 
-bool existsAsFile(std::string_view dosPath)
+// Whether a DOS path names something that exists (file or directory): such a
+// name is never read as a redirection.
+bool existsAsPath(std::string_view dosPath)
 {
     const auto native = dosfs::toNative(dosPath);
     struct stat st {};
-    return native && ::stat(native->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return native && ::stat(native->c_str(), &st) == 0;
 }
 
 bool sameNoCase(std::string_view a, std::string_view b)
@@ -111,7 +113,7 @@ void DosSession::start(const std::string &commandLine, std::optional<std::string
 void DosSession::step()
 {
     while (state_ == State::Running && child_ <= 0 && next_ < lines_.size()) {
-        const BatchLine line = parseBatchLine(lines_[next_++], existsAsFile);
+        const BatchLine line = parseBatchLine(lines_[next_++], existsAsPath);
         if (!line.quiet && echo_ && line.kind != BatchLine::Empty)
             screen_->writeLine(prompt() + line.line);
         if (execute(line))
@@ -301,7 +303,7 @@ bool DosSession::runLine(const BatchLine &line)
         loadBatch(part.native); // DOS chains to a batch file named in a batch file
         return false;
     }
-    std::vector<std::string> args = splitTail(part.tail);
+    std::vector<std::string> args = splitArguments(part.tail, existsAsPath);
     std::optional<std::string> pass;
     if (isPgp(part.program) || isPgp(part.native)) {
         pass = takePassPhrase(args);

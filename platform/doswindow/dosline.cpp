@@ -88,6 +88,40 @@ std::vector<RawWord> rawWords(std::string_view line)
     return words;
 }
 
+std::vector<std::string> splitArguments(std::string_view tail, const FileTest &exists)
+{
+    if (!exists)
+        return splitTail(tail);
+    const auto words = rawWords(tail);
+    std::vector<std::string> args;
+    std::size_t segment = std::string_view::npos; // first word not yet split
+    auto flush = [&](std::size_t upTo) {
+        if (segment == std::string_view::npos)
+            return;
+        for (auto &w : splitTail(tail.substr(words[segment].begin, words[upTo - 1].end - words[segment].begin)))
+            args.push_back(std::move(w));
+        segment = std::string_view::npos;
+    };
+    for (std::size_t j = 0; j < words.size(); ++j) {
+        std::size_t joined = words.size();
+        for (std::size_t k = words.size(); k-- > j;)
+            if (exists(tail.substr(words[j].begin, words[k].end - words[j].begin))) {
+                joined = k;
+                break;
+            }
+        if (joined == words.size()) {
+            if (segment == std::string_view::npos)
+                segment = j;
+            continue;
+        }
+        flush(j);
+        args.emplace_back(tail.substr(words[j].begin, words[joined].end - words[j].begin));
+        j = joined;
+    }
+    flush(words.size());
+    return args;
+}
+
 bool isPgp(std::string_view program)
 {
     const std::string base = lower(baseName(unquote(program)));
@@ -185,7 +219,24 @@ SplitRedirection splitRedirection(std::string_view line, const FileTest &exists)
     const std::string_view opText = line.substr(op.begin, op.end - op.begin);
     if (opText != ">" && opText != ">>")
         return out;
-    if (std::count(line.begin(), line.begin() + std::ptrdiff_t(op.begin), '"') % 2 != 0)
+    // Quotes that belong to the name of an existing file (a directory called
+    // a"b) group nothing; any other open quote makes the operator text.
+    std::vector<bool> inName(op.begin, false);
+    if (exists) {
+        const std::size_t last = words.size() - 2;
+        for (std::size_t j = 0; j < last; ++j)
+            for (std::size_t k = j; k < last; ++k)
+                if (exists(line.substr(words[j].begin, words[k].end - words[j].begin))) {
+                    std::fill(inName.begin() + std::ptrdiff_t(words[j].begin),
+                              inName.begin() + std::ptrdiff_t(words[k].end), true);
+                    break;
+                }
+    }
+    std::size_t quotes = 0;
+    for (std::size_t i = 0; i < op.begin; ++i)
+        if (line[i] == '"' && !inName[i])
+            ++quotes;
+    if (quotes % 2 != 0)
         return out; // inside quotes
     if (exists) {
         // "c:\x\a > b" may be the name of a file: then it is not a redirection.

@@ -15,6 +15,14 @@ namespace platform::doswindow {
 // and are removed.
 std::vector<std::string> splitTail(std::string_view tail);
 
+// Answers whether a DOS path names an existing file or directory.
+using FileTest = std::function<bool(std::string_view dosPath)>;
+
+// splitTail, except that blank-separated words that, as written, name an existing
+// file or directory stay one argument (the longest such run): the system writes
+// paths unquoted, and names here may hold blanks and quotes.
+std::vector<std::string> splitArguments(std::string_view tail, const FileTest &exists);
+
 // Blank-separated pieces of a line as written (quotes kept), with positions.
 struct RawWord {
     std::size_t begin = 0, end = 0; // [begin, end) in the line
@@ -36,9 +44,6 @@ struct StrippedTail {
     std::optional<std::string> passPhrase;
 };
 StrippedTail stripPassPhrase(std::string_view tail);
-
-// Answers whether a DOS path names an existing regular file.
-using FileTest = std::function<bool(std::string_view dosPath)>;
 
 // A trailing "> target" or ">> target" of a batch line: the two last words,
 // the operator standing alone and outside quotes. `text` is the line before the

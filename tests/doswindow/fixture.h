@@ -1,0 +1,112 @@
+// A private desktop for each DOS window test: its own HOME, XDG directories,
+// drive map (C: = a temporary directory) and the stand-in programs.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace doswtest {
+
+inline QTemporaryDir &root()
+{
+    static QTemporaryDir dir(QDir::tempPath() + "/dosw-test-XXXXXX");
+    return dir;
+}
+
+// Native path of C:\<rel>.
+inline QString cPath(const QString &rel = {})
+{
+    return root().path() + "/c" + (rel.isEmpty() ? QString() : "/" + rel);
+}
+
+inline void writeFile(const QString &native, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(native).path());
+    QFile f(native);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(native));
+    f.write(bytes);
+    f.close();
+    if (executable)
+        ::chmod(QFile::encodeName(native).constData(), 0755);
+}
+
+inline QByteArray readFile(const QString &native)
+{
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Sets the environment up once per test process, before the drive map is read.
+inline void setUpDesktop()
+{
+    const QString r = root().path();
+    for (const char *d : {"home", "config", "data", "runtime", "c"})
+        QDir().mkpath(r + "/" + d);
+    ::chmod(QFile::encodeName(r + "/runtime").constData(), 0700);
+    ::setenv("HOME", qPrintable(r + "/home"), 1);
+    ::setenv("XDG_CONFIG_HOME", qPrintable(r + "/config"), 1);
+    ::setenv("XDG_DATA_HOME", qPrintable(r + "/data"), 1);
+    ::setenv("XDG_RUNTIME_DIR", qPrintable(r + "/runtime"), 1);
+    ::setenv("VELLORA_DRIVES", qPrintable("C=" + r + "/c"), 1);
+    ::unsetenv("VELLORA_SCRIPT");
+    ::unsetenv("VELLORA_LOG");
+}
+
+// The stand-in for pgp.exe: records its arguments (one per line, in brackets)
+// beside itself, answers the listing commands, and with -prompt asks for a
+// pass phrase with echo off. With PGPPASSFD it records what the pipe held.
+inline const char *kStandInPgp = R"(#!/bin/sh
+here=$(dirname "$0")
+for a in "$@"; do printf '[%s]\n' "$a" >> "$here/args.log"; done
+if [ -n "$PGPPASSFD" ]; then
+    cat <&"$PGPPASSFD" > "$here/pass.got"
+fi
+case "$1" in
+-kv|-kvc)
+    echo "Key ring: 'c:\\pgp\\pubring.pgp'"
+    echo "Type bits/keyID    Date       User ID"
+    i=0
+    while [ $i -lt 300 ]; do
+        printf 'pub  1024/%08X 1996/03/04 Key Holder %d <k%d@example.org>\n' $i $i $i
+        [ $i = 150 ] && sleep 0.3
+        i=$((i+1))
+    done
+    echo "300 matching keys found." ;;
+-kc)
+    echo "  KeyID    Trust     Validity  User ID"
+    echo "* 00000000 ultimate  complete  Key Holder 0 <k0@example.org>" ;;
+-prompt)
+    stty -echo
+    printf 'Enter pass phrase: '
+    read answer
+    stty echo
+    echo
+    printf '%s' "$answer" > "$here/typed.got"
+    echo "Pass phrase is good." ;;
+-wait)
+    printf 'Waiting for PGPPASSFD scan\n'
+    read answer ;;
+-die)
+    kill -9 $$ ;;
+esac
+exit 0
+)";
+
+// A stand-in for the user's shell: shows where it runs, reads lines until "exit".
+inline const char *kStandInShell = R"(#!/bin/sh
+pwd > "$DOSW_SHELL_LOG"
+while printf 'shell$ '; read line; do
+    [ "$line" = exit ] && exit 0
+    echo "you typed $line"
+done
+)";
+
+} // namespace doswtest
