@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QSoundEffect>
 #include <QTemporaryFile>
 #include <QThread>
@@ -55,7 +56,8 @@ public:
 
     QSoundEffect *effectFor(std::span<const std::byte> wave)
     {
-        auto key = std::make_pair(static_cast<const void *>(wave.data()), wave.size());
+        // Keyed by content: a caller's buffer may later hold another image.
+        auto key = std::make_pair(qHashBits(wave.data(), wave.size()), wave.size());
         auto it = sounds_.find(key);
         if (it != sounds_.end())
             return it->second.effect;
@@ -75,7 +77,7 @@ public:
 
 private:
     struct Sound { std::unique_ptr<QTemporaryFile> file; QSoundEffect *effect; };
-    std::map<std::pair<const void *, size_t>, Sound> sounds_;
+    std::map<std::pair<size_t, size_t>, Sound> sounds_;
 };
 
 } // namespace
