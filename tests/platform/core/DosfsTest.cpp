@@ -537,6 +537,33 @@ TEST_F(DosfsTest, ExclusiveOpenWhileAnotherProcessWrites)
     EXPECT_FALSE(dosfs::canOpenExclusive("c:\\missing.tmp"));
 }
 
+// Another account's file: no lease for us, so our writers' lock decides.
+TEST_F(DosfsTest, ForeignFileFallsBackToTheLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the check to another account";
+    standardDrives();
+    box.write("c/shared.txt", "x", fs::perms(0666));
+    for (const fs::path &p : {box.path(), box.path("c")})
+        ::chmod(p.c_str(), 0755);
+    auto exclusiveAsNobody = [] {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ::_exit(dosfs::canOpenExclusive("c:\\shared.txt") ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    int h = dosfs::lopen("c:\\shared.txt", dosfs::OfReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(exclusiveAsNobody(), 0);
+    dosfs::lclose(h);
+    EXPECT_EQ(exclusiveAsNobody(), 1);
+}
+
 // Where leases are out of reach, our own writers' lock still tells.
 TEST_F(DosfsTest, OwnWritersLockIsSeen)
 {
