@@ -108,6 +108,16 @@ void FileListBox::keyReleaseEvent(QKeyEvent *event)
     QListWidget::keyReleaseEvent(event);
 }
 
+void FileListBox::mousePressEvent(QMouseEvent *event)
+{
+    // The right button only opens the context menu; the selection stays as it is.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
 void FileListBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton && contextMenu_) {

@@ -11,6 +11,7 @@
 #include "MenuTable.h"
 #include "Program.h"
 #include "Settings.h"
+#include "StockFonts.h"
 #include "SystemMenu.h"
 
 #include "platform/dialogs/dialogs.h"
@@ -147,6 +148,7 @@ void MainWindow::createChildren()
         auto *b = new BitmapButton(spec.id, QString::fromLatin1(spec.face), spec.grey,
                                    spec.geometry, client_);
         b->setFocusPolicy(Qt::StrongFocus);
+        b->setFont(stockfonts::varFont());
         connect(b, &QAbstractButton::clicked, this, [this, id = spec.id] { buttonCommand(id); });
         b->installEventFilter(this);
         buttons_.push_back(b);
@@ -156,7 +158,10 @@ void MainWindow::createChildren()
 
     list_ = new FileListBox(client_);
     list_->setGeometry(kListGeometry);
+    // The fixed-pitch font lines the entries up under the column captions.
+    list_->setFont(stockfonts::fixedFont());
     connect(list_, &FileListBox::contextCommand, this, &MainWindow::command);
+    connect(list_, &FileListBox::openRequested, this, &MainWindow::openEntry);
     connect(list_, &FileListBox::helpRequested, this,
             [] { platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex); });
 

@@ -91,6 +91,15 @@ private:
     void buttonCommand(int id);
     // The List's commands: Add, Remove, Clear, Load / Save a Set, (Un)select All.
     void listCommand(int id);
+    void addFiles();
+    void removeFiles();
+    void clearList();
+    void openEntry(int index);
+    void loadSet();
+    void saveSet();
+    // A dropped file that passed the tests: the drop dialog or straight into the List.
+    void takeDroppedFile(const std::string &path);
+    void appendFile(const std::string &path);
     void settingsCommand();
     void toggleAlwaysOnTop();
     void applyTopmost(bool on);

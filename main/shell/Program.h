@@ -11,6 +11,7 @@ struct Program {
     std::string pgpExePath;    // PGP directory + "pgp.exe", at most 255 characters
     std::string programDirectory; // DOS path ending in a backslash
     MainWindow *mainWindow = nullptr;
+    std::string currentFile;   // the file a single-file operation works on (a drop)
 };
 
 Program &program();

@@ -1,0 +1,83 @@
+#include "Sets.h"
+
+#include "FileListBox.h"
+#include "ListEntries.h"
+#include "Program.h"
+
+#include "vellkit.h"
+
+#include "platform/dosfs/dosfs.h"
+#include "platform/feedback/feedback.h"
+
+#include <fstream>
+#include <span>
+
+namespace {
+
+std::string setPath(std::string_view name, bool inProgramDirectory)
+{
+    std::string path = inProgramDirectory ? program().programDirectory : std::string();
+    path += name;
+    return path;
+}
+
+// Restores the arrow however the loop ends.
+struct ArrowAtEnd {
+    ~ArrowAtEnd() { platform::feedback::restoreCursor(); }
+};
+
+} // namespace
+
+bool writeSetFile(const FileListBox &list, std::string_view name, bool inProgramDirectory)
+{
+    namespace dosfs = platform::dosfs;
+    ArrowAtEnd arrow;
+    const int handle = dosfs::lcreat(setPath(name, inProgramDirectory));
+    if (handle < 0)
+        return false;
+    auto put = [handle](const std::string &line) {
+        const std::string text = line + "\r\n";
+        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+        return dosfs::lwrite(handle, bytes) == static_cast<long>(bytes.size());
+    };
+    bool ok = put(std::string(kSetTag));
+    for (int i = list.count() - 1; ok && i >= 0; --i) {
+        platform::feedback::yield();
+        _WaitCursor();
+        ok = put(entryToName(list.entry(i)));
+    }
+    return dosfs::lclose(handle) == 0 && ok;
+}
+
+SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDirectory)
+{
+    namespace dosfs = platform::dosfs;
+    ArrowAtEnd arrow;
+    const std::string path = setPath(name, inProgramDirectory);
+    int words = 0;
+    {
+        const auto native = dosfs::toNative(path);
+        std::ifstream in;
+        if (native)
+            in.open(*native, std::ios::binary);
+        // Words of any length are read whole; CR and LF are white space like blanks.
+        std::string word;
+        if (!in.is_open() || !(in >> word) || word != kSetTag)
+            return SetResult::Failed;
+        if (list.count() > 0)
+            list.clearEntries();
+        while (in >> word) {
+            platform::feedback::yield();
+            _WaitCursor();
+            ++words;
+            // The kit's buffers hold 255 characters: a longer word names no file of ours.
+            if (word.size() > 255)
+                continue;
+            if (auto entry = nameToEntry(word))
+                list.appendEntry(*entry);
+        }
+    }
+    if (inProgramDirectory)
+        dosfs::removeFile(path);
+    return words == 0 ? SetResult::Failed : SetResult::Loaded;
+}
