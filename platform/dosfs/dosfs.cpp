@@ -983,7 +983,13 @@ bool renameFile(std::string_view from, std::string_view to)
     if (auto existing = toNative(to); existing && ::lstat(existing->c_str(), &s2) == 0 &&
                                       !(s1.st_dev == s2.st_dev && s1.st_ino == s2.st_ino))
         return false;
-    if (::lstat(dst->c_str(), &s2) == 0 && !(s1.st_dev == s2.st_dev && s1.st_ino == s2.st_ino))
+    if (::lstat(dst->c_str(), &s2) == 0)
+        return s1.st_dev == s2.st_dev && s1.st_ino == s2.st_ino &&
+               ::rename(src->c_str(), dst->c_str()) == 0;
+    // Never replace a file that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
     return ::rename(src->c_str(), dst->c_str()) == 0;
 }
