@@ -2,6 +2,7 @@
 // The test runs from a copy of itself in a private program directory, so that the
 // windowed programs found there are stand-ins that report how they were started.
 #include "platform/exec/exec.h"
+#include "platform/help/help.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ void writeStandIn(const std::string &path, const std::string &report)
 {
     std::ofstream(path) << "#!/bin/sh\n"
                            "{ echo $$; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"mark=$DESK2_MARK\"; } > "
-                        << report << ".tmp && mv " << report << ".tmp " << report << "\n";
+                        << report << ".tmp && /bin/mv " << report << ".tmp " << report << "\n";
     ::chmod(path.c_str(), 0755);
 }
 
@@ -140,6 +141,43 @@ TEST(Exec, LogsEachStartWithThePassPhraseHidden)
                     "exec c:\\pgp\\pgp.exe -z \"***\" -kv\n");
     EXPECT_EQ(text.find("sesame"), std::string::npos);
     std::filesystem::remove(root + "/prog/winhelp");
+}
+
+TEST(Help, StartsTheViewerOnTheDocumentAndAnchor)
+{
+    std::string prog = root + "/prog";
+    std::string report = root + "/report";
+    std::string log = root + "/help.log";
+    writeStandIn(prog + "/winhelp", report);
+    // Installed under its lower-case name; asked for in capitals.
+    std::ofstream(prog + "/vellora.hlp") << "<html></html>";
+    std::ofstream(prog + "/WINHELP.HLP") << "<html></html>";
+    std::filesystem::create_directories(root + "/home/docs");
+    std::ofstream(root + "/home/docs/my help.hlp") << "<html></html>";
+    ::setenv("VELLORA_LOG", log.c_str(), 1);
+
+    using namespace platform::help;
+    struct Case { const char *file; unsigned command; unsigned long data; std::vector<std::string> args; };
+    const Case cases[] = {
+        { "VELLORA.HLP", HelpContext, 302, { prog + "/vellora.hlp", "#context-302" } },
+        { "VELLORA.HLP", HelpIndex, 0, { prog + "/vellora.hlp", "#contents" } },
+        { "WINHELP.HLP", HelpHelpOnHelp, 0, { prog + "/WINHELP.HLP" } },
+        { "c:\\DOCS\\My Help.hlp", HelpContext, 300, { root + "/home/docs/my help.hlp", "#context-300" } },
+    };
+    for (const Case &k : cases) {
+        EXPECT_TRUE(winHelp(k.file, k.command, k.data)) << k.file;
+        auto lines = reported(report);
+        ASSERT_GE(lines.size(), 2u) << k.file;
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), k.args) << k.file;
+    }
+    ::unsetenv("VELLORA_LOG");
+    std::istringstream logged(desk2::readFile(log));
+    std::string first;
+    std::getline(logged, first);
+    EXPECT_EQ(first, "exec winhelp.exe " + prog + "/vellora.hlp #context-302");
+
+    std::filesystem::remove(prog + "/winhelp");
+    EXPECT_FALSE(winHelp("VELLORA.HLP", HelpContext, 302)); // no viewer to start
 }
 
 } // namespace
