@@ -245,10 +245,12 @@ extern "C" int16_t _Append(const char *target, const char *source)
     Fd in(kit::openDos(source, O_RDONLY));
     if (!in)
         return OpenFailed;
+    // Another name of the target itself: as with the same text, nothing to do.
+    if (sameFile(in.fd, target))
+        return Ok;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
     if (!buffer)
         return NoMemory;
-    // The length is taken once, so a file appended to itself (another name) grows once.
     return stream(in.fd, out.fd, fileLength(in.fd), buffer.get(), true);
 }
 

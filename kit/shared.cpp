@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace kit {
@@ -19,9 +20,9 @@ namespace {
 constexpr uint32_t kMagic = 0x564b5344; // "VKSD"
 
 SharedData g_local{}; // used when the runtime directory cannot be mapped
-SharedData *g_shared = nullptr;
+std::atomic<SharedData *> g_shared{nullptr};
 int g_fd = -1;
-std::once_flag g_once;
+std::mutex g_mapMutex;
 
 void mapShared()
 {
@@ -60,8 +61,24 @@ void mapShared()
 
 SharedData &shared()
 {
-    std::call_once(g_once, mapShared);
-    return *g_shared;
+    if (SharedData *p = g_shared.load(std::memory_order_acquire))
+        return *p;
+    std::lock_guard lock(g_mapMutex);
+    if (!g_shared.load())
+        mapShared();
+    return *g_shared.load();
+}
+
+void resetShared()
+{
+    std::lock_guard lock(g_mapMutex);
+    SharedData *p = g_shared.exchange(nullptr);
+    if (p && p != &g_local)
+        ::munmap(p, sizeof(SharedData));
+    if (g_fd >= 0)
+        ::close(g_fd);
+    g_fd = -1;
+    g_local = SharedData{};
 }
 
 } // namespace kit

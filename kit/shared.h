@@ -15,4 +15,7 @@ struct SharedData {
 
 SharedData &shared();
 
+// Lets go of the mapping; the next use maps the data of the current runtime directory.
+void resetShared();
+
 } // namespace kit
