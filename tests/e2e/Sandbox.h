@@ -70,3 +70,14 @@ private:
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000);
 
 } // namespace e2e
+
+// Readable failures in GoogleTest.
+#include <ostream>
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << "{\n";
+    for (const QString &s : l)
+        *os << "  \"" << s.toStdString() << "\"\n";
+    *os << "}";
+}
