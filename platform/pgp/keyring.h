@@ -1,0 +1,136 @@
+// The keyrings: pubring.pgp and secring.pgp as OpenPGP key files (GPG layout),
+// loaded into one librnp context, saved atomically only when keys changed, and
+// the trust file beside the public ring (trust and the disabled flag, which
+// OpenPGP key files as librnp writes them do not keep).
+#pragma once
+
+#include <rnp/rnp.h>
+#include <rnp/rnp_err.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pgp {
+
+// Owner trust as PGP 2.x kept it.
+enum class Trust : int { Undefined = 0, Unknown = 1, Untrusted = 2, Marginal = 5, Complete = 6, Ultimate = 7 };
+const char *trustWord(Trust t);
+
+// An rnp-allocated string.
+class RnpString {
+public:
+    RnpString() = default;
+    ~RnpString() { if (p_) rnp_buffer_destroy(p_); }
+    RnpString(const RnpString &) = delete;
+    RnpString &operator=(const RnpString &) = delete;
+    char **out() { return &p_; }
+    std::string str() const { return p_ ? std::string(p_) : std::string(); }
+    const char *get() const { return p_; }
+private:
+    char *p_ = nullptr;
+};
+
+// A key handle that is freed with its owner.
+class KeyHandle {
+public:
+    KeyHandle() = default;
+    explicit KeyHandle(rnp_key_handle_t h) : h_(h) {}
+    ~KeyHandle() { reset(); }
+    KeyHandle(KeyHandle &&o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    KeyHandle &operator=(KeyHandle &&o) noexcept { if (this != &o) { reset(); h_ = o.h_; o.h_ = nullptr; } return *this; }
+    KeyHandle(const KeyHandle &) = delete;
+    KeyHandle &operator=(const KeyHandle &) = delete;
+    rnp_key_handle_t get() const { return h_; }
+    rnp_key_handle_t *out() { reset(); return &h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    void reset() { if (h_) rnp_key_handle_destroy(h_); h_ = nullptr; }
+private:
+    rnp_key_handle_t h_ = nullptr;
+};
+
+struct Key {
+    KeyHandle handle;
+    std::string fpr;      // 40 hex digits, upper case
+    std::string keyId;    // 16 hex digits
+    std::string shortId;  // last 8
+    uint32_t bits = 0;
+    uint32_t created = 0;
+    std::string alg;
+    std::vector<std::string> uids;
+    bool secret = false;
+    bool publicPart = false;
+    bool revoked = false;
+};
+
+struct TrustEntry {
+    Trust trust = Trust::Undefined;
+    bool disabled = false;
+};
+
+class TrustFile {
+public:
+    void load(const std::string &path);
+    bool save() const;
+    TrustEntry get(const std::string &fpr) const;
+    void set(const std::string &fpr, const TrustEntry &e);
+    void erase(const std::string &fpr);
+    const std::string &path() const { return path_; }
+private:
+    std::string path_;
+    std::map<std::string, TrustEntry> entries_;
+};
+
+// Pass phrase provider for librnp: (key or null, context) -> pass phrase or nullopt.
+using PassProvider = std::function<std::optional<std::string>(rnp_key_handle_t key, const std::string &context)>;
+
+class Keyring {
+public:
+    Keyring();
+    ~Keyring();
+    Keyring(const Keyring &) = delete;
+    Keyring &operator=(const Keyring &) = delete;
+
+    // Loads the public ring and, when secPath is not empty, the secret ring.
+    // A missing or empty file is an empty ring. Returns false with error() set on bad data.
+    bool load(const std::string &pubPath, const std::string &secPath);
+    bool savePublic();
+    bool saveSecret();
+    const std::string &error() const { return error_; }
+    const std::string &pubPath() const { return pubPath_; }
+    const std::string &secPath() const { return secPath_; }
+
+    rnp_ffi_t ffi() const { return ffi_; }
+    void setPassProvider(PassProvider p) { pass_ = std::move(p); }
+
+    // Primary keys in keyring order.
+    std::vector<Key> keys(bool secretOnly = false) const;
+    // PGP 2.x selection: "0x" + 8 (or 16) hex digits names a key ID; anything else
+    // is a case-insensitive substring of a user ID.
+    std::vector<Key> find(const std::string &spec, bool secretOnly = false) const;
+    std::optional<Key> keyById(const std::string &keyId) const; // 16 hex
+    Key describe(rnp_key_handle_t h) const; // takes no ownership
+
+    TrustFile &trust() { return trust_; }
+
+private:
+    static bool passCallback(rnp_ffi_t, void *ctx, rnp_key_handle_t key, const char *context, char buf[], size_t len);
+    bool saveRing(const std::string &path, uint32_t flags, unsigned mode);
+
+    rnp_ffi_t ffi_ = nullptr;
+    std::string pubPath_, secPath_;
+    std::string error_;
+    PassProvider pass_;
+    TrustFile trust_;
+};
+
+// Path of the trust file of a public keyring.
+std::string trustPathFor(const std::string &pubring);
+// One line "1024-bit key, Key ID 5A2D3E4F, created 1996/03/04".
+std::string keySummary(const Key &k);
+
+} // namespace pgp

@@ -1,0 +1,285 @@
+#include "packets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace pgp {
+
+static constexpr std::size_t kChunk = 65536; // partial body part: 2^16
+
+std::optional<PacketHeader> parseHeader(std::string_view d)
+{
+    if (d.empty() || !(static_cast<uint8_t>(d[0]) & 0x80))
+        return std::nullopt;
+    auto b = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<uint8_t>(d[i])); };
+    PacketHeader h;
+    uint8_t first = static_cast<uint8_t>(d[0]);
+    if (first & 0x40) { // new format
+        h.tag = first & 0x3f;
+        if (d.size() < 2)
+            return std::nullopt;
+        std::size_t l0 = b(1);
+        if (l0 < 192) {
+            h.headerLength = 2;
+            h.bodyLength = l0;
+        } else if (l0 < 224) {
+            if (d.size() < 3)
+                return std::nullopt;
+            h.headerLength = 3;
+            h.bodyLength = ((l0 - 192) << 8) + b(2) + 192;
+        } else if (l0 == 255) {
+            if (d.size() < 6)
+                return std::nullopt;
+            h.headerLength = 6;
+            h.bodyLength = (b(2) << 24) | (b(3) << 16) | (b(4) << 8) | b(5);
+        } else {
+            h.headerLength = 2;
+            h.bodyLength = std::size_t(1) << (l0 & 0x1f);
+            h.partial = true;
+        }
+    } else {
+        h.tag = (first >> 2) & 0x0f;
+        int lt = first & 3;
+        std::size_t n = lt == 0 ? 1 : lt == 1 ? 2 : lt == 2 ? 4 : 0;
+        if (d.size() < 1 + n)
+            return std::nullopt;
+        h.headerLength = 1 + n;
+        if (lt == 3) {
+            h.partial = true;
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                h.bodyLength = (h.bodyLength << 8) | b(1 + i);
+        }
+    }
+    return h;
+}
+
+std::vector<int> topLevelTags(std::string_view data, std::size_t limit)
+{
+    std::vector<int> tags;
+    while (!data.empty() && tags.size() < limit) {
+        auto h = parseHeader(data);
+        if (!h)
+            break;
+        tags.push_back(h->tag);
+        if (h->partial || h->headerLength + h->bodyLength > data.size())
+            break;
+        data.remove_prefix(h->headerLength + h->bodyLength);
+    }
+    return tags;
+}
+
+std::vector<std::string_view> splitPackets(std::string_view data)
+{
+    std::vector<std::string_view> out;
+    while (!data.empty()) {
+        auto h = parseHeader(data);
+        if (!h || h->partial || h->headerLength + h->bodyLength > data.size())
+            break;
+        out.push_back(data.substr(0, h->headerLength + h->bodyLength));
+        data.remove_prefix(h->headerLength + h->bodyLength);
+    }
+    return out;
+}
+
+std::string lengthBytes(std::size_t len)
+{
+    std::string o;
+    if (len < 192) {
+        o += static_cast<char>(len);
+    } else if (len < 8384) {
+        o += static_cast<char>(((len - 192) >> 8) + 192);
+        o += static_cast<char>((len - 192) & 0xff);
+    } else {
+        o += static_cast<char>(0xff);
+        putU32(o, static_cast<uint32_t>(len));
+    }
+    return o;
+}
+
+std::string newHeader(int tag, std::size_t length)
+{
+    std::string o(1, static_cast<char>(0xC0 | tag));
+    return o + lengthBytes(length);
+}
+
+void putU32(std::string &o, uint32_t v)
+{
+    o += static_cast<char>(v >> 24);
+    o += static_cast<char>(v >> 16);
+    o += static_cast<char>(v >> 8);
+    o += static_cast<char>(v);
+}
+
+void putU16(std::string &o, uint16_t v)
+{
+    o += static_cast<char>(v >> 8);
+    o += static_cast<char>(v);
+}
+
+void TextCanonicalizer::feed(std::string_view in, std::string &out)
+{
+    out.reserve(out.size() + in.size() + in.size() / 32);
+    for (char c : in) {
+        if (c == '\n' && !lastCr_)
+            out += '\r';
+        out += c;
+        lastCr_ = c == '\r';
+    }
+}
+
+struct LiteralStream::Z {
+    z_stream s{};
+    bool init = false;
+    ~Z() { if (init) deflateEnd(&s); }
+};
+
+LiteralStream::LiteralStream(Params p) : p_(std::move(p))
+{
+    if (p_.compress) {
+        z_ = std::make_unique<Z>();
+        // Raw deflate with a 13-bit window, as ZIP packets have always been written.
+        if (deflateInit2(&z_->s, p_.level, Z_DEFLATED, -13, 8, Z_DEFAULT_STRATEGY) == Z_OK)
+            z_->init = true;
+        else
+            error_ = true;
+    }
+}
+
+LiteralStream::~LiteralStream() = default;
+
+// Frames literal-packet body bytes; the result goes to the outer layer.
+void LiteralStream::emitLiteral(std::string_view bytes, bool final)
+{
+    std::string framed;
+    if (!headerDone_) {
+        headerDone_ = true;
+        framed += p_.prefix;
+        framed += static_cast<char>(0xC0 | TagLiteral);
+        std::string head;
+        head += p_.format;
+        std::string name = p_.name.substr(0, 255);
+        head += static_cast<char>(name.size());
+        head += name;
+        putU32(head, p_.mtime);
+        litPending_.insert(0, head);
+    }
+    litPending_.append(bytes);
+    while (litPending_.size() > kChunk) {
+        framed += static_cast<char>(0xE0 | 16);
+        framed.append(litPending_, 0, kChunk);
+        litPending_.erase(0, kChunk);
+    }
+    if (final) {
+        framed += lengthBytes(litPending_.size());
+        framed += litPending_;
+        litPending_.clear();
+    }
+    emitOuter(framed, final);
+}
+
+void LiteralStream::emitOuter(std::string_view bytes, bool final)
+{
+    if (!z_) {
+        ready_.append(bytes);
+        return;
+    }
+    std::string comp;
+    char buf[65536];
+    z_->s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    z_->s.avail_in = static_cast<uInt>(bytes.size());
+    int flush = final ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+        z_->s.next_out = reinterpret_cast<Bytef *>(buf);
+        z_->s.avail_out = sizeof buf;
+        int r = deflate(&z_->s, flush);
+        if (r == Z_STREAM_ERROR) {
+            error_ = true;
+            return;
+        }
+        comp.append(buf, sizeof buf - z_->s.avail_out);
+        if (final ? r == Z_STREAM_END : (z_->s.avail_in == 0 && z_->s.avail_out != 0))
+            break;
+    }
+    if (!headerOuter_) {
+        headerOuter_ = true;
+        ready_ += static_cast<char>(0xC0 | TagCompressed);
+        outPending_.insert(0, 1, static_cast<char>(1)); // ZIP
+    }
+    outPending_ += comp;
+    while (outPending_.size() > kChunk) {
+        ready_ += static_cast<char>(0xE0 | 16);
+        ready_.append(outPending_, 0, kChunk);
+        outPending_.erase(0, kChunk);
+    }
+    if (final) {
+        ready_ += lengthBytes(outPending_.size());
+        ready_ += outPending_;
+        outPending_.clear();
+    }
+}
+
+bool LiteralStream::produce()
+{
+    char buf[1 << 17];
+    ssize_t n;
+    do {
+        n = ::read(p_.fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        error_ = true;
+        return false;
+    }
+    if (n == 0) {
+        emitLiteral({}, true);
+        eof_ = true;
+        return true;
+    }
+    if (p_.format == 't') {
+        std::string conv;
+        canon_.feed(std::string_view(buf, static_cast<std::size_t>(n)), conv);
+        emitLiteral(conv, false);
+    } else {
+        emitLiteral(std::string_view(buf, static_cast<std::size_t>(n)), false);
+    }
+    return true;
+}
+
+bool LiteralStream::read(void *out, std::size_t len, std::size_t *got)
+{
+    *got = 0;
+    while (readyPos_ >= ready_.size() && !eof_ && !error_) {
+        ready_.clear();
+        readyPos_ = 0;
+        produce();
+    }
+    if (error_)
+        return false;
+    std::size_t n = std::min(len, ready_.size() - readyPos_);
+    std::copy_n(ready_.data() + readyPos_, n, static_cast<char *>(out));
+    readyPos_ += n;
+    *got = n;
+    return true;
+}
+
+std::optional<std::string> readCanonicalText(int fd)
+{
+    TextCanonicalizer c;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        c.feed(std::string_view(buf, static_cast<std::size_t>(n)), out);
+    }
+    return out;
+}
+
+} // namespace pgp

@@ -1,0 +1,90 @@
+// OpenPGP packet framing where librnp 0.16 leaves it to us: top-level packet
+// scanning, literal data packets in binary or canonical text form, optional
+// ZIP compression, streamed with partial body lengths.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pgp {
+
+enum PacketTag : int {
+    TagPkesk = 1, TagSignature = 2, TagSkesk = 3, TagOnePass = 4, TagSecretKey = 5,
+    TagPublicKey = 6, TagSecretSubkey = 7, TagCompressed = 8, TagSymEnc = 9,
+    TagMarker = 10, TagLiteral = 11, TagTrust = 12, TagUserId = 13, TagPublicSubkey = 14,
+    TagSymEncMdc = 18,
+};
+
+struct PacketHeader {
+    int tag = -1;
+    std::size_t headerLength = 0;
+    std::size_t bodyLength = 0;   // of the first part when partial
+    bool partial = false;         // partial or indeterminate length
+};
+
+std::optional<PacketHeader> parseHeader(std::string_view data);
+// Tags of the top-level packets, as far as they can be followed (stops at a
+// partial or indeterminate length, which is reported as its tag).
+std::vector<int> topLevelTags(std::string_view data, std::size_t limit = 64);
+// Splits data into whole top-level packets (definite lengths only).
+std::vector<std::string_view> splitPackets(std::string_view data);
+
+std::string newHeader(int tag, std::size_t length);
+std::string lengthBytes(std::size_t length); // new-format body length
+void putU32(std::string &out, uint32_t v);
+void putU16(std::string &out, uint16_t v);
+
+// LF line ends become CR LF (CR LF stays); carried over between calls.
+class TextCanonicalizer {
+public:
+    void feed(std::string_view in, std::string &out);
+private:
+    bool lastCr_ = false;
+};
+
+// Streams [prefix packets][literal packet], optionally inside a ZIP compressed
+// packet, from a file descriptor. The prefix is e.g. a signature packet made in
+// advance (the PGP 2.x order of a signed message).
+class LiteralStream {
+public:
+    struct Params {
+        int fd = -1;
+        char format = 'b';
+        std::string name;
+        uint32_t mtime = 0;
+        bool compress = false;
+        int level = 6;
+        std::string prefix;
+    };
+    explicit LiteralStream(Params p);
+    ~LiteralStream();
+    LiteralStream(const LiteralStream &) = delete;
+    LiteralStream &operator=(const LiteralStream &) = delete;
+    // Fills up to len bytes; 0 at the end. false on a read or compression error.
+    bool read(void *buf, std::size_t len, std::size_t *got);
+private:
+    bool produce();
+    void emitLiteral(std::string_view bytes, bool final);
+    void emitOuter(std::string_view bytes, bool final);
+    struct Z;
+    Params p_;
+    std::unique_ptr<Z> z_;
+    TextCanonicalizer canon_;
+    std::string litPending_;   // literal body not yet framed
+    std::string outPending_;   // compressed packet body not yet framed
+    std::string ready_;        // bytes ready for the reader
+    std::size_t readyPos_ = 0;
+    bool headerDone_ = false;
+    bool eof_ = false;
+    bool headerOuter_ = false;
+    bool error_ = false;
+};
+
+// The whole file canonicalized (for hashing a text signature in advance).
+std::optional<std::string> readCanonicalText(int fd);
+
+} // namespace pgp

@@ -1,0 +1,217 @@
+#include "rsasign.h"
+
+#include "console.h"
+#include "packets.h"
+#include "util.h"
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+
+namespace pgp {
+
+struct RsaSigner::Impl {
+    BIGNUM *n = nullptr, *d = nullptr;
+    std::string fpr;   // 20 bytes
+    std::string keyId; // 8 bytes
+    ~Impl() { BN_free(n); BN_clear_free(d); }
+};
+
+RsaSigner::RsaSigner() : d_(std::make_unique<Impl>()) {}
+RsaSigner::~RsaSigner() = default;
+RsaSigner::RsaSigner(RsaSigner &&) noexcept = default;
+RsaSigner &RsaSigner::operator=(RsaSigner &&) noexcept = default;
+
+namespace {
+
+struct Buffer {
+    uint8_t *p = nullptr;
+    size_t len = 0;
+    ~Buffer()
+    {
+        if (p) {
+            rnp_buffer_clear(p, len);
+            rnp_buffer_destroy(p);
+        }
+    }
+};
+
+// Reads one MPI; false when the data ends.
+bool readMpi(std::string_view &d, std::string_view &mpi)
+{
+    if (d.size() < 2)
+        return false;
+    std::size_t bits = (static_cast<uint8_t>(d[0]) << 8) | static_cast<uint8_t>(d[1]);
+    std::size_t bytes = (bits + 7) / 8;
+    if (d.size() < 2 + bytes)
+        return false;
+    mpi = d.substr(2, bytes);
+    d.remove_prefix(2 + bytes);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> publicKeyBody(const Key &key)
+{
+    Buffer b;
+    if (rnp_get_public_key_data(key.handle.get(), &b.p, &b.len) != RNP_SUCCESS)
+        return std::nullopt;
+    std::string_view data(reinterpret_cast<char *>(b.p), b.len);
+    auto h = parseHeader(data);
+    if (!h || h->partial || h->headerLength + h->bodyLength > data.size())
+        return std::nullopt;
+    return std::string(data.substr(h->headerLength, h->bodyLength));
+}
+
+RsaSigner::Result RsaSigner::open(Keyring &, const Key &key, const std::string &pass, std::unique_ptr<RsaSigner> &out)
+{
+    if (key.alg != "RSA")
+        return NotRsa;
+    // A scratch copy of the secret key, unprotected there only.
+    rnp_output_t mem = nullptr;
+    rnp_output_to_memory(&mem, 0);
+    rnp_result_t r = rnp_key_export(key.handle.get(), mem, RNP_KEY_EXPORT_SECRET);
+    uint8_t *buf = nullptr;
+    size_t len = 0;
+    if (r != RNP_SUCCESS || rnp_output_memory_get_buf(mem, &buf, &len, false) != RNP_SUCCESS) {
+        rnp_output_destroy(mem);
+        return Failed;
+    }
+    rnp_ffi_t scratch = nullptr;
+    rnp_ffi_create(&scratch, "GPG", "GPG");
+    rnp_input_t in = nullptr;
+    rnp_input_from_memory(&in, buf, len, false);
+    r = rnp_import_keys(scratch, in, RNP_LOAD_SAVE_SECRET_KEYS, nullptr);
+    rnp_input_destroy(in);
+    rnp_output_destroy(mem);
+    Result result = Failed;
+    KeyHandle h;
+    if (r == RNP_SUCCESS && rnp_locate_key(scratch, "fingerprint", key.fpr.c_str(), h.out()) == RNP_SUCCESS && h) {
+        bool prot = false;
+        rnp_key_is_protected(h.get(), &prot);
+        r = prot ? rnp_key_unprotect(h.get(), pass.c_str()) : static_cast<rnp_result_t>(RNP_SUCCESS);
+        if (r == RNP_ERROR_BAD_PASSWORD) {
+            result = BadPass;
+        } else if (r == RNP_SUCCESS) {
+            Buffer sec;
+            if (rnp_get_secret_key_data(h.get(), &sec.p, &sec.len) == RNP_SUCCESS) {
+                std::string_view d(reinterpret_cast<char *>(sec.p), sec.len);
+                auto hd = parseHeader(d);
+                if (hd && !hd->partial && hd->headerLength + hd->bodyLength <= d.size()) {
+                    d = d.substr(hd->headerLength, hd->bodyLength);
+                    std::string_view n, e, dd;
+                    // version, creation time, algorithm; n, e; s2k usage 0; d, p, q, u
+                    if (d.size() > 6 && d[0] == 4) {
+                        d.remove_prefix(6);
+                        if (readMpi(d, n) && readMpi(d, e) && !d.empty() && d[0] == 0) {
+                            d.remove_prefix(1);
+                            if (readMpi(d, dd)) {
+                                auto s = std::unique_ptr<RsaSigner>(new RsaSigner());
+                                s->d_->n = BN_bin2bn(reinterpret_cast<const unsigned char *>(n.data()), static_cast<int>(n.size()), nullptr);
+                                s->d_->d = BN_bin2bn(reinterpret_cast<const unsigned char *>(dd.data()), static_cast<int>(dd.size()), nullptr);
+                                BN_set_flags(s->d_->d, BN_FLG_CONSTTIME);
+                                auto fpr = fromHex(key.fpr);
+                                s->d_->fpr.assign(fpr.begin(), fpr.end());
+                                auto kid = fromHex(key.keyId);
+                                s->d_->keyId.assign(kid.begin(), kid.end());
+                                out = std::move(s);
+                                result = Ok;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    h.reset();
+    rnp_ffi_destroy(scratch);
+    return result;
+}
+
+std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t created) const
+{
+    std::string hashed;
+    // creation time
+    hashed += static_cast<char>(5);
+    hashed += static_cast<char>(2);
+    putU32(hashed, created);
+    // issuer fingerprint
+    hashed += static_cast<char>(22);
+    hashed += static_cast<char>(33);
+    hashed += static_cast<char>(4);
+    hashed += d_->fpr;
+    std::string head;
+    head += static_cast<char>(4);
+    head += static_cast<char>(type);
+    head += static_cast<char>(1); // RSA
+    head += static_cast<char>(8); // SHA256
+    putU16(head, static_cast<uint16_t>(hashed.size()));
+    head += hashed;
+    std::string trailer;
+    trailer += static_cast<char>(4);
+    trailer += static_cast<char>(0xff);
+    putU32(trailer, static_cast<uint32_t>(head.size()));
+
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    EVP_DigestUpdate(ctx, data.data(), data.size());
+    EVP_DigestUpdate(ctx, head.data(), head.size());
+    EVP_DigestUpdate(ctx, trailer.data(), trailer.size());
+    unsigned char md[32];
+    unsigned int mdlen = 0;
+    EVP_DigestFinal_ex(ctx, md, &mdlen);
+    EVP_MD_CTX_free(ctx);
+
+    // EMSA-PKCS1-v1_5 with the SHA-256 DigestInfo.
+    static const unsigned char prefix[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                           0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+    int k = BN_num_bytes(d_->n);
+    std::string em(static_cast<std::size_t>(k), static_cast<char>(0xff));
+    em[0] = 0;
+    em[1] = 1;
+    std::size_t tlen = sizeof prefix + 32;
+    em[static_cast<std::size_t>(k) - tlen - 1] = 0;
+    std::copy_n(reinterpret_cast<const char *>(prefix), sizeof prefix, em.data() + k - tlen);
+    std::copy_n(reinterpret_cast<const char *>(md), 32, em.data() + k - 32);
+
+    BN_CTX *bctx = BN_CTX_new();
+    BIGNUM *m = BN_bin2bn(reinterpret_cast<const unsigned char *>(em.data()), k, nullptr);
+    BIGNUM *s = BN_new();
+    BN_MONT_CTX *mont = BN_MONT_CTX_new();
+    BN_MONT_CTX_set(mont, d_->n, bctx);
+    BN_mod_exp_mont_consttime(s, m, d_->d, d_->n, bctx, mont);
+    std::string sig(static_cast<std::size_t>(BN_num_bytes(s)), '\0');
+    BN_bn2bin(s, reinterpret_cast<unsigned char *>(sig.data()));
+    int sbits = BN_num_bits(s);
+    BN_MONT_CTX_free(mont);
+    BN_free(s);
+    BN_free(m);
+    BN_CTX_free(bctx);
+
+    std::string body = head;
+    std::string unhashed;
+    unhashed += static_cast<char>(9);
+    unhashed += static_cast<char>(16);
+    unhashed += d_->keyId;
+    putU16(body, static_cast<uint16_t>(unhashed.size()));
+    body += unhashed;
+    body += static_cast<char>(md[0]);
+    body += static_cast<char>(md[1]);
+    putU16(body, static_cast<uint16_t>(sbits));
+    body += sig;
+    return newHeader(TagSignature, body.size()) + body;
+}
+
+std::string RsaSigner::certify(std::string_view keyBody, std::string_view uid, uint32_t created) const
+{
+    std::string data;
+    data += static_cast<char>(0x99);
+    putU16(data, static_cast<uint16_t>(keyBody.size()));
+    data += keyBody;
+    data += static_cast<char>(0xB4);
+    putU32(data, static_cast<uint32_t>(uid.size()));
+    data += uid;
+    return sign(0x10, data, created);
+}
+
+} // namespace pgp

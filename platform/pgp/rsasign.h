@@ -1,0 +1,42 @@
+// Signatures made by our own code (OpenSSL BN): key certifications, which
+// librnp 0.16 cannot make, and canonical-text signatures placed before a
+// 't' literal packet. RSA keys only.
+#pragma once
+
+#include "keyring.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pgp {
+
+class RsaSigner {
+public:
+    ~RsaSigner();
+    RsaSigner(RsaSigner &&) noexcept;
+    RsaSigner &operator=(RsaSigner &&) noexcept;
+    RsaSigner(const RsaSigner &) = delete;
+    RsaSigner &operator=(const RsaSigner &) = delete;
+
+    enum Result { Ok, BadPass, NotRsa, Failed };
+    // Unlocks a copy of the secret key (the keyring itself stays locked).
+    static Result open(Keyring &ring, const Key &key, const std::string &pass, std::unique_ptr<RsaSigner> &out);
+
+    // A v4 signature packet (with header) of `type` over `data` (already in its
+    // hashed form, e.g. the canonical text or key + user ID).
+    std::string sign(uint8_t type, std::string_view data, uint32_t created) const;
+    // Key certification (type 0x10) of the target's user ID.
+    std::string certify(std::string_view targetKeyBody, std::string_view uid, uint32_t created) const;
+
+private:
+    RsaSigner();
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Body of the first packet of a key's public data (the public key packet).
+std::optional<std::string> publicKeyBody(const Key &key);
+
+} // namespace pgp

@@ -1,0 +1,66 @@
+// Small helpers of the PGP engine: strings, paths, files written atomically.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pgp {
+
+std::string toLower(std::string_view s);
+bool containsNoCase(std::string_view haystack, std::string_view needle);
+std::string trim(std::string_view s);
+std::string hexUpper(const uint8_t *data, std::size_t len);
+std::vector<uint8_t> fromHex(std::string_view hex);
+
+// "1996/03/04" for an epoch time (UTC).
+std::string pgpDate(uint32_t t);
+// "1996/03/04 12:00 GMT"
+std::string pgpDateTime(uint32_t t);
+
+// Paths (native, '/' separators).
+std::string baseName(std::string_view path);
+std::string dirName(std::string_view path);          // "." when none
+bool hasExtension(std::string_view path);           // an extension on the last component
+std::string stripExtension(std::string_view path);  // "a/b.txt" -> "a/b"
+std::string forceExtension(std::string_view path, std::string_view ext); // ext with dot
+std::string defaultExtension(std::string_view path, std::string_view ext);
+
+// An operand or setting that names a file: a DOS path (drive letter or backslash)
+// goes through the drive map, anything else is native.
+std::string nativePath(std::string_view operand);
+
+bool fileExists(const std::string &path);
+std::optional<std::string> readFile(const std::string &path);
+// Writes the whole file through a temp file and a rename.
+bool writeFileAtomic(const std::string &path, std::string_view data, unsigned mode = 0644);
+// Overwrites a file's bytes, syncs, then removes it.
+bool wipeFile(const std::string &path);
+
+// A new output file that appears under its name only when commit() is called;
+// otherwise the temp file is wiped on destruction.
+class OutputFile {
+public:
+    explicit OutputFile(std::string finalPath, unsigned mode = 0644);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    bool write(const void *data, std::size_t len);
+    bool truncate();            // start over (a retried operation)
+    bool commit();              // fsync + rename
+    bool commitAs(const std::string &path);
+    void discard();
+    const std::string &tempPath() const { return temp_; }
+    const std::string &finalPath() const { return final_; }
+    int fd() const { return fd_; }
+    bool failed() const { return failed_; }
+private:
+    std::string final_, temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+} // namespace pgp
