@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace platform::windows;
@@ -186,6 +190,52 @@ TEST(Registry, WaitForGoneEndsWhenTheWindowClosesOrItsOwnerDies)
     // Already gone / timeout without anything happening.
     EXPECT_TRUE(waitForTitle("Pretty Good Privacy", false, 0, 0));
     EXPECT_FALSE(waitForTitle("Pretty Good Privacy", true, 0, 50));
+}
+
+TEST(Registry, WaitingCostsNoProcessorTime)
+{
+    Regwin other({ "Key Manager" });
+    ASSERT_TRUE(other.ready());
+    auto cpu = [] { rusage u {}; ::getrusage(RUSAGE_SELF, &u);
+                    return u.ru_utime.tv_sec * 1000000L + u.ru_utime.tv_usec + u.ru_stime.tv_sec * 1000000L + u.ru_stime.tv_usec; };
+    long before = cpu();
+    EXPECT_FALSE(waitForTitle("Pretty Good Privacy", true, other.pid(), 1000));
+    EXPECT_TRUE(waitForTitle("Key Manager", true, other.pid(), 1000)); // and a hit ends it at once
+    EXPECT_LT(cpu() - before, 200000L) << "microseconds of CPU for a one-second wait";
+}
+
+// While a program waits, it answers requests but handles none of its own events.
+TEST(Registry, AWaitingProgramStillAnswersRequests)
+{
+    Regwin waiter({ "Vellora 1.4d" });
+    ASSERT_TRUE(waiter.ready());
+    ASSERT_TRUE(waiter.expect("state 0"));
+    auto entry = detail::liveEntry(findWindow("Vellora 1.4d"));
+    ASSERT_TRUE(entry);
+    waiter.send("wait Pretty Good Privacy");
+    ASSERT_TRUE(waiter.expect("waiting"));
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, entry->socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    std::string request = "topmost " + std::to_string(entry->serial) + "\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), ssize_t(request.size()));
+    pollfd p { fd, POLLIN, 0 };
+    ASSERT_EQ(::poll(&p, 1, 20000), 1) << "no answer while waiting";
+    char reply[8] = {};
+    EXPECT_GT(::read(fd, reply, sizeof reply - 1), 0);
+    EXPECT_STREQ(reply, "ok\n");
+    ::close(fd);
+
+    // The awaited window appears; only now does the waiter's own timer run again.
+    Regwin pgp({ "Pretty Good Privacy" });
+    ASSERT_TRUE(pgp.ready());
+    auto next = waiter.line();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, "waited 1");
+    EXPECT_TRUE(waiter.expect("state 0 min=0 top=1"));
 }
 
 TEST(Registry, PreviousInstanceIsAnotherProcess)

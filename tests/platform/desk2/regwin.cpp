@@ -1,6 +1,6 @@
 // A program with registered windows, for the registry tests: it shows one window
 // per title given, reports the state of each as lines on stdout whenever it changes,
-// and takes "title <i> <text>" lines on stdin.
+// and takes "title <i> <text>" and "wait <title>" lines on stdin.
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -85,6 +85,14 @@ int main(int argc, char **argv)
         while ((nl = pending.find('\n')) != std::string::npos) {
             std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
+            // wait <title>: waits as a program waits for PGP's window
+            if (line.rfind("wait ", 0) == 0) {
+                std::printf("waiting\n");
+                std::fflush(stdout);
+                bool shown = platform::windows::waitForTitle(line.substr(5), true, 0, 60000);
+                std::printf("waited %d\n", shown ? 1 : 0);
+                std::fflush(stdout);
+            }
             // title <index> <text>
             if (line.rfind("title ", 0) == 0) {
                 size_t blank = line.find(' ', 6);
