@@ -24,7 +24,7 @@ public:
 
     void run(const std::string &commandLine, std::optional<std::string> passPhrase = {});
 
-    DosScreen &screen() { return screen_; }
+    DosScreen &terminal() { return screen_; }
     DosSession &session() { return session_; }
     QString baseTitle() const { return title_; }
 

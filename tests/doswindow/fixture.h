@@ -106,6 +106,7 @@ pwd > "$DOSW_SHELL_LOG"
 while printf 'shell$ '; read line; do
     [ "$line" = exit ] && exit 0
     echo "you typed $line"
+    printf '%s\n' "$line" >> "$DOSW_SHELL_LOG"
 done
 )";
 

@@ -102,20 +102,21 @@ private slots:
         DosWindow w("Pretty Good Privacy", false);
         w.run("vellora.bat");
         if (form == "check") {
-            QTRY_VERIFY_WITH_TIMEOUT(w.screen().screenText().contains(kPressAnyKey), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w.terminal().screenText().contains(kPressAnyKey), 20000);
             QVERIFY(QFile::exists(cPath(progDir + "/vellora.bat")));
             w.session().input(" ");
             QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
             QCOMPARE(argsLogged(pgpDir), QStringList{"[" + dos(progDir) + "\\" + target + "]"});
         } else if (form == "prompt") {
-            QTRY_VERIFY_WITH_TIMEOUT(w.screen().screenText().contains("shell$"), 20000);
-            QVERIFY(w.screen().screenText().startsWith("Type \"exit\" to return to Vellora..."));
+            QTRY_VERIFY_WITH_TIMEOUT(w.terminal().screenText().contains("shell$"), 20000);
+            QVERIFY(w.terminal().screenText().startsWith("Type \"exit\" to return to Vellora..."));
             QCOMPARE(QString::fromUtf8(readFile(shellLog)).trimmed(), cPath(pgpDir));
             w.session().input("dir\r");
-            QTRY_VERIFY_WITH_TIMEOUT(w.screen().screenText().contains("you typed dir"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(w.terminal().screenText().contains("you typed dir"), 20000);
             QVERIFY(!w.session().isFinished());
             w.session().input("exit\r");
             QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
+            QCOMPARE(readFile(shellLog), (cPath(pgpDir) + "\ndir\n").toUtf8());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
             const QByteArray listing = readFile(cPath(progDir + "/recip.tmp"));
@@ -125,11 +126,11 @@ private slots:
                 QVERIFY(listing.contains("found.\n#VelloraSeparator \r\n  KeyID    Trust"));
                 QVERIFY(!QFile::exists(cPath(progDir + "/dump.tmp")));
                 // line 2 cleared what the first -kc showed; nothing else reached the screen
-                QCOMPARE(w.screen().screenText(), QString());
+                QCOMPARE(w.terminal().screenText(), QString());
                 QCOMPARE(argsLogged(pgpDir), (QStringList{"[-kc]", "[-kvc]", "[-kc]"}));
             }
         }
-        QVERIFY(!w.screen().allText().contains(kBadCommand));
+        QVERIFY(!w.terminal().allText().contains(kBadCommand));
         QVERIFY2(!QFile::exists(cPath(progDir + "/vellora.bat")), "the batch file deletes itself");
         QCOMPARE(w.windowTitle(), QString("Inactive Pretty Good Privacy"));
     }
@@ -142,7 +143,7 @@ private slots:
         DosWindow w("T", true);
         w.run("go.bat");
         QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
-        const QString text = w.screen().screenText();
+        const QString text = w.terminal().screenText();
         QVERIFY2(text.contains("C:\\UNK>nosuchprog.exe a > out.txt\n" + QString(kBadCommand) + "\nafter"),
                  qPrintable(text));
         QVERIFY(QFile::exists(cPath("unk/out.txt"))); // made all the same, so waits for it end
@@ -159,7 +160,7 @@ private slots:
         DosWindow w("T", true);
         w.run("go.bat");
         QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
-        QCOMPARE(w.screen().screenText(),
+        QCOMPARE(w.terminal().screenText(),
                  QString("%1\n%2\n%3\n%4").arg(kFileNotFound, kRenameFailed, kInvalidDirectory, kInvalidDrive));
         QVERIFY(QFile::exists(cPath("bi/b.txt")));
         QCOMPARE(readFile(cPath("bi/e.txt")), QByteArray("x \r\ny \r\n"));
@@ -171,13 +172,13 @@ private slots:
         QVERIFY(platform::dosfs::changeDirectory("c:\\echo"));
         DosWindow w("Pretty Good Privacy", true);
         w.run("c:\\echo\\pgp.exe -prompt");
-        QTRY_VERIFY_WITH_TIMEOUT(w.screen().screenText().contains("Enter pass phrase:"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.terminal().screenText().contains("Enter pass phrase:"), 20000);
         QTest::keyClicks(&w, "hidden words");
         QTest::keyClick(&w, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
         QCOMPARE(readFile(cPath("echo/typed.got")), QByteArray("hidden words"));
-        QVERIFY(w.screen().allText().contains("Pass phrase is good."));
-        QVERIFY2(!w.screen().allText().contains("hidden"), qPrintable(w.screen().allText()));
+        QVERIFY(w.terminal().allText().contains("Pass phrase is good."));
+        QVERIFY2(!w.terminal().allText().contains("hidden"), qPrintable(w.terminal().allText()));
     }
 
     void passPhraseReachesPgpThroughItsPipeOnly()
@@ -210,7 +211,7 @@ private slots:
         w.show();
         w.run("go.bat");
         QTRY_VERIFY_WITH_TIMEOUT(w.session().isProgramRunning() &&
-                                 w.screen().screenText().contains("Waiting"), 20000);
+                                 w.terminal().screenText().contains("Waiting"), 20000);
         const pid_t pid = w.session().programPid();
         w.close();
         QVERIFY(w.session().isFinished());
@@ -230,9 +231,9 @@ private slots:
         DosWindow w("T", false);
         w.run("go.bat");
         QVERIFY(w.session().isFinished());
-        QVERIFY(!w.screen().screenText().contains("line 0\n"));
-        QVERIFY(w.screen().allText().startsWith("line 0\nline 1\n"));
-        QCOMPARE(w.screen().row(0, 1000).front().ch, U'l');
+        QVERIFY(!w.terminal().screenText().contains("line 0\n"));
+        QVERIFY(w.terminal().allText().startsWith("line 0\nline 1\n"));
+        QCOMPARE(w.terminal().row(0, 1000).front().ch, U'l');
     }
 };
 
