@@ -7,6 +7,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdlib>
@@ -228,16 +230,71 @@ uint32_t ownSerial(Hwnd hwnd)
 
 } // namespace
 
+namespace {
+
+constexpr const char *hwndProperty = "velloraHwnd";
+constexpr const char *closingProperty = "velloraClosing";
+
+Hwnd widgetHwnd(QObject *window) { return window->property(hwndProperty).toULongLong(); }
+
+void enter(QWidget *window)
+{
+    Hwnd hwnd = addLocal(window->windowTitle().toStdString(), window);
+    window->setProperty(hwndProperty, QVariant::fromValue<qulonglong>(hwnd));
+}
+
+void leave(QObject *window)
+{
+    if (Hwnd hwnd = widgetHwnd(window)) {
+        unregisterTitle(hwnd);
+        window->setProperty(hwndProperty, QVariant::fromValue<qulonglong>(0));
+    }
+}
+
+// A closed window is gone, as a destroyed one was; shown again, it is back.
+class Follower : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Close:
+            window->setProperty(closingProperty, true);
+            // An ignored close is followed by no hide: forget it once the close is over.
+            QTimer::singleShot(0, window, [window] { window->setProperty(closingProperty, false); });
+            break;
+        case QEvent::Hide:
+            if (window->property(closingProperty).toBool() && !window->isVisible())
+                leave(window);
+            window->setProperty(closingProperty, false);
+            break;
+        case QEvent::Show:
+            if (widgetHwnd(window) == 0)
+                enter(window);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void registerWindow(QWidget *window)
 {
-    if (!window)
+    if (!window || window->property(hwndProperty).isValid())
+        return; // registered already
+    enter(window);
+    if (widgetHwnd(window) == 0)
         return;
-    Hwnd hwnd = addLocal(window->windowTitle().toStdString(), window);
-    if (hwnd == 0)
-        return;
-    QObject::connect(window, &QWidget::windowTitleChanged, window,
-                     [hwnd](const QString &title) { setTitle(hwnd, title.toStdString()); });
-    QObject::connect(window, &QObject::destroyed, [hwnd] { unregisterTitle(hwnd); });
+    QObject::connect(window, &QWidget::windowTitleChanged, window, [window](const QString &title) {
+        if (Hwnd hwnd = widgetHwnd(window))
+            setTitle(hwnd, title.toStdString());
+    });
+    QObject::connect(window, &QObject::destroyed, [](QObject *gone) { leave(gone); });
+    window->installEventFilter(new Follower(window));
 }
 
 Hwnd registerTitle(std::string_view title)

@@ -49,6 +49,25 @@ TEST(Registry, FollowsTitleChanges)
     EXPECT_EQ(findWindow("PGP Configuration"), before);
 }
 
+TEST(Registry, AClosedOrDestroyedWindowIsGone)
+{
+    Regwin helper({ "Alpha", "Beta" });
+    ASSERT_TRUE(helper.ready());
+    // Closed but kept: gone while hidden, back when shown again.
+    helper.send("keep 0");
+    ASSERT_TRUE(helper.expect("done keep 0"));
+    ASSERT_TRUE(postClose(findWindow("Alpha")));
+    ASSERT_TRUE(waitForTitle("Alpha", false, helper.pid(), 20000));
+    helper.send("show 0");
+    ASSERT_TRUE(helper.expect("done show 0"));
+    EXPECT_NE(findWindow("Alpha"), 0u);
+    // Destroyed without a close.
+    helper.send("delete 1");
+    ASSERT_TRUE(helper.expect("done delete 1"));
+    EXPECT_EQ(findWindow("Beta"), 0u);
+    EXPECT_NE(findWindow("Alpha"), 0u);
+}
+
 TEST(Registry, RequestsAreCarriedOutInTheOtherProcess)
 {
     Regwin helper({ "--minimized", "Alpha", "Beta" });

@@ -1,6 +1,7 @@
 // A program with registered windows, for the registry tests: it shows one window
 // per title given, reports the state of each as lines on stdout whenever it changes,
-// and takes "title <i> <text>" and "wait <title>" lines on stdin.
+// and takes "title <i> <text>", "wait <title>", "delete <i>", "keep <i>" and
+// "show <i>" lines on stdin.
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,6 +93,22 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
                 bool shown = platform::windows::waitForTitle(line.substr(5), true, 0, 60000);
                 std::printf("waited %d\n", shown ? 1 : 0);
+                std::fflush(stdout);
+            }
+            // delete <i> | keep <i> (a close only hides) | show <i>
+            for (const char *verb : { "delete ", "keep ", "show " }) {
+                if (line.rfind(verb, 0) != 0)
+                    continue;
+                size_t index = std::stoul(line.substr(std::strlen(verb)));
+                if (index >= alive.size() || !alive[index])
+                    continue;
+                if (verb[0] == 'd')
+                    delete alive[index];
+                else if (verb[0] == 'k')
+                    alive[index]->setAttribute(Qt::WA_DeleteOnClose, false);
+                else
+                    alive[index]->show();
+                std::printf("done %s%zu\n", verb, index);
                 std::fflush(stdout);
             }
             // title <index> <text>
