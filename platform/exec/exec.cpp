@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,6 +133,11 @@ pid_t spawnDetached(const std::string &path, const std::vector<std::string> &arg
         ::setsid();
         pid_t child = ::fork();
         if (child == 0) {
+            // Start as from a fresh session: no blocked or ignored signals carried over.
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::signal(SIGPIPE, SIG_DFL);
             ::execve(path.c_str(), argv.data(), environ);
             int e = errno;
             writeAll(report[1], &e, sizeof e);

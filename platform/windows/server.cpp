@@ -31,7 +31,7 @@ struct Local {
 struct Process {
     std::mutex mutex;
     std::map<uint32_t, Local> locals;
-    uint16_t counter = 0;
+    uint32_t counter = 0; // 24 bits
     uint64_t startTime = 0;
     std::string dir;
     std::string socketPath;
@@ -204,7 +204,11 @@ Hwnd addLocal(std::string_view title, QWidget *widget)
     }
     ensureServer(p);
     // The start time in the serial keeps a recycled pid from reusing an old handle.
-    uint32_t serial = (static_cast<uint32_t>(p.startTime & 0xffff) << 16) | ++p.counter;
+    uint32_t serial = 0;
+    do {
+        p.counter = (p.counter + 1) & 0xffffff;
+        serial = (static_cast<uint32_t>(p.startTime & 0xff) << 24) | p.counter;
+    } while (p.counter == 0 || p.locals.count(serial));
     detail::Entry entry;
     entry.pid = ::getpid();
     entry.startTime = p.startTime;
