@@ -63,7 +63,7 @@ inline void setUpDesktop()
 // The stand-in for pgp.exe: records its arguments (one per line, in brackets)
 // beside itself, answers the listing commands, and with -prompt asks for a
 // pass phrase with echo off. With PGPPASSFD it records what the pipe held.
-inline const char *kStandInPgp = R"(#!/bin/sh
+inline const char *kStandInPgp = R"SH(#!/bin/sh
 here=$(dirname "$0")
 for a in "$@"; do printf '[%s]\n' "$a" >> "$here/args.log"; done
 if [ -n "$PGPPASSFD" ]; then
@@ -84,6 +84,7 @@ case "$1" in
     echo "  KeyID    Trust     Validity  User ID"
     echo "* 00000000 ultimate  complete  Key Holder 0 <k0@example.org>" ;;
 -prompt)
+    echo "TERM=$TERM PGPPASSFD=${PGPPASSFD:-none} size $(stty size)"
     stty -echo
     printf 'Enter pass phrase: '
     read answer
@@ -98,16 +99,16 @@ case "$1" in
     kill -9 $$ ;;
 esac
 exit 0
-)";
+)SH";
 
 // A stand-in for the user's shell: shows where it runs, reads lines until "exit".
-inline const char *kStandInShell = R"(#!/bin/sh
+inline const char *kStandInShell = R"SH(#!/bin/sh
 pwd > "$DOSW_SHELL_LOG"
 while printf 'shell$ '; read line; do
     [ "$line" = exit ] && exit 0
     echo "you typed $line"
     printf '%s\n' "$line" >> "$DOSW_SHELL_LOG"
 done
-)";
+)SH";
 
 } // namespace doswtest

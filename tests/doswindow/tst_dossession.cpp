@@ -173,6 +173,7 @@ private slots:
         DosWindow w("Pretty Good Privacy", true);
         w.run("c:\\echo\\pgp.exe -prompt");
         QTRY_VERIFY_WITH_TIMEOUT(w.terminal().screenText().contains("Enter pass phrase:"), 20000);
+        QVERIFY(w.terminal().screenText().startsWith("TERM=xterm PGPPASSFD=none size 25 80\n"));
         QTest::keyClicks(&w, "hidden words");
         QTest::keyClick(&w, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
