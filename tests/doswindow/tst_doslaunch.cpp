@@ -244,5 +244,11 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DosLaunchTest)
+int main(int argc, char **argv)
+{
+    setUpDesktop();
+    QCoreApplication app(argc, argv);
+    DosLaunchTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_doslaunch.moc"

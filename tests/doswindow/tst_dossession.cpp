@@ -238,5 +238,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(DosSessionTest)
+int main(int argc, char **argv)
+{
+    setUpDesktop(); // before Qt looks at the runtime directory
+    QApplication app(argc, argv);
+    DosSessionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dossession.moc"

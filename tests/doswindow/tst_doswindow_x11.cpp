@@ -54,6 +54,7 @@ int main(int argc, char **argv)
 {
     if (!std::getenv("DISPLAY"))
         return 77; // no X server: skipped
+    setUpDesktop();
     QApplication app(argc, argv);
     DosWindowX11Test test;
     return QTest::qExec(&test, argc, argv);
