@@ -233,7 +233,7 @@ extern "C" int16_t _GetPGPParam(const char *name, char *result, int16_t quoted)
 
 extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
 {
-    if (!name || !value)
+    if (!name || !*name || !value)
         return 0;
     std::string_view v(value);
     while (!v.empty() && v.front() == '"')

@@ -88,7 +88,12 @@ TEST_F(FileOps, ShortWritesAreReported)
     write("c/big", pattern(100000));
     EXPECT_EQ(inChildWithSizeLimit(50000, [] { return int(_WipeOut("c:\\big", 1)); }), 2);
     EXPECT_TRUE(exists("c/big")) << "a failed wipe must not delete";
-    EXPECT_TRUE(read("c/big").substr(0, 32768) == std::string(32768, '\xF6'));
+    // Block by block: all seven passes over the first block before the second is
+    // touched, whose first pass then stopped at the limit.
+    const std::string left = read("c/big");
+    EXPECT_TRUE(left.substr(0, 32768) == std::string(32768, '\xF6'));
+    EXPECT_TRUE(left.substr(32768, 50000 - 32768) == std::string(50000 - 32768, '\0'));
+    EXPECT_TRUE(left.substr(50000) == pattern(100000).substr(50000));
 
     write("c/src", pattern(100000));
     EXPECT_EQ(inChildWithSizeLimit(50000, [] { return int(_Copy("c:\\src", "c:\\dst", 1)); }), 3);
