@@ -113,6 +113,16 @@ std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bo
         paths.push_back(operand);
     if (paths.size() > 1 && !multiple)
         script::fail("the dialog \"" + spec.title + "\" takes one file, the line \"" + *line + "\" names several");
+    // What the dialog makes of a typed name: a full path, the default extension added.
+    for (std::string &p : paths) {
+        if (p.empty())
+            script::fail("the line \"" + *line + "\" names an empty file");
+        if (!(p.size() >= 3 && p[1] == ':' && p[2] == '\\'))
+            p = dosfs::fullPath(p);
+        size_t name = p.find_last_of("\\:");
+        if (!spec.defaultExt.empty() && p.find('.', name == std::string::npos ? 0 : name) == std::string::npos)
+            p += "." + spec.defaultExt;
+    }
     return paths;
 }
 

@@ -206,6 +206,8 @@ int main(int argc, char **argv)
         spec.title = args[2];
         spec.filters = dialogs::parseFilterList("All files (*.*)|*.*|");
         int count = args.size() > 3 ? std::stoi(args[3]) : 1;
+        if (args.size() > 4)
+            spec.defaultExt = args[4];
         for (int i = 0; i < count; ++i) {
             if (mode == "open") {
                 auto paths = dialogs::getOpenFileName(nullptr, spec);

@@ -331,6 +331,14 @@ TEST_F(Desk1, TheRealFileDialogWorksInDriveMapDirectoriesAndDosPaths)
                                  "file Choose -> cancel"}));
 }
 
+TEST_F(Desk1, AScriptedNameGetsTheDefaultExtensionAsATypedOneWould)
+{
+    writeScript({"file c:\\out", "file c:\\docs\\v1.2\\key", "file c:\\docs\\key.txt"});
+    Outcome r = run({"save", "0", "Save As", "3", "asc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (Lines{"c:\\out.asc", "c:\\docs\\v1.2\\key.asc", "c:\\docs\\key.txt"}));
+}
+
 TEST_F(Desk1, SeveralFilesOnlyWhereTheDialogAllowsThem)
 {
     writeScript({"file \"c:\\a.txt\" \"c:\\b.txt\""});
