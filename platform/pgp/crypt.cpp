@@ -131,16 +131,20 @@ bool findRecipients(Context &c, Keyring &ring, const std::vector<std::string> &i
     for (const auto &id : ids) {
         auto found = ring.find(id);
         bool got = false;
+        std::string why;
         for (auto &k : found) {
-            if (ring.trust().get(k.fpr).disabled || k.revoked)
+            if (ring.trust().get(k.fpr).disabled || k.revoked) {
+                why = k.revoked ? "\nKey for user ID \"" + (k.uids.empty() ? k.shortId : k.uids.front()) + "\" has been revoked.\n"
+                                : "\nKey for user ID \"" + (k.uids.empty() ? k.shortId : k.uids.front()) + "\" is disabled.\n";
                 continue;
+            }
             c.con.print("Key for user ID: " + (k.uids.empty() ? std::string() : k.uids.front()) + "\n" + keySummary(k) + "\n");
             out.push_back(std::move(k));
             got = true;
             break;
         }
         if (!got) {
-            c.con.print("\nKey matching userid '" + id + "' not found in file '" + c.pubDisplay + "'.\n");
+            c.con.print(why.empty() ? "\nKey matching userid '" + id + "' not found in file '" + c.pubDisplay + "'.\n" : why);
             return false;
         }
     }
@@ -227,8 +231,12 @@ int cmdEncrypt(Context &c)
         auto text = readFile(in);
         if (!text)
             return ExitError;
-        // The framework adds a line end of its own after the last line.
-        std::string body = *text;
+        // DOS text throughout (the armour lines are CR LF too); the framework adds a
+        // line end of its own after the last line.
+        std::string body;
+        TextCanonicalizer canon;
+        canon.feed(*text, body);
+        clearSecret(*text);
         if (!body.empty() && body.back() == '\n') {
             body.pop_back();
             if (!body.empty() && body.back() == '\r')

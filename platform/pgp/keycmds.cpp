@@ -419,7 +419,6 @@ int cmdKeyRemove(Context &c)
     uint32_t flags = RNP_KEY_REMOVE_SUBKEYS | (pubSide ? RNP_KEY_REMOVE_PUBLIC : 0) | (secSide ? RNP_KEY_REMOVE_SECRET : 0);
     std::string fpr = key->fpr;
     bool keepSecretCopy = key->secret && !secSide;
-    std::string secretCopy;
     if (keepSecretCopy && pubSide) {
         // librnp writes a secret key's public half into the public ring, so the secret
         // ring is saved before the public part goes.
