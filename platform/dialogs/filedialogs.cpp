@@ -178,6 +178,10 @@ std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDial
                 refused = file + "\nThis file is on no drive.";
                 break;
             }
+            if ((spec.flags & (OfnPathMustExist | OfnFileMustExist)) && !QFileInfo(file).absoluteDir().exists()) {
+                refused = file + "\nThe path does not exist.";
+                break;
+            }
             if ((spec.flags & OfnNoReadOnlyReturn) && QFileInfo::exists(file)) {
                 auto attributes = dosfs::attributes(*dos);
                 if (attributes && (*attributes & dosfs::AttrReadOnly)) {

@@ -326,9 +326,11 @@ TEST_F(Desk1, TheRealFileDialogWorksInDriveMapDirectoriesAndDosPaths)
                                         + " already exists.", "c:\\docs\\key.asc"}));
     Outcome locked = run({"realfile", "save", "8000", "c:\\docs", "locked.asc"}, false);
     EXPECT_EQ(locked.out, (Lines{dir, "box " + path("c/docs/locked.asc").toStdString(), "cancel"}));
+    Outcome nowhere = run({"realfile", "save", "800", "c:\\docs", "gone/new.asc"}, false);
+    EXPECT_EQ(nowhere.out, (Lines{dir, "box " + path("c/docs/gone/new.asc").toStdString(), "cancel"}));
 
     EXPECT_EQ(logLines(), (Lines{"file Choose -> c:\\docs\\key.asc", "file Choose -> c:\\docs\\key.asc",
-                                 "file Choose -> cancel"}));
+                                 "file Choose -> cancel", "file Choose -> cancel"}));
 }
 
 TEST_F(Desk1, AScriptedNameGetsTheDefaultExtensionAsATypedOneWould)
