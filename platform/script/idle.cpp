@@ -39,7 +39,8 @@ public:
 private:
     void tick()
     {
-        if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget())
+        if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget()
+            || QApplication::activePopupWidget())
             return;
         auto line = takeLineIf(idleVerbs);
         if (!line)
