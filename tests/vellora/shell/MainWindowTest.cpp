@@ -99,6 +99,8 @@ std::unique_ptr<MainWindow> makeWindow(const QByteArray &ini = QByteArray())
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // Scripted throughout, so that whatever a command opens never waits for a person.
+    void init() { script({}); }
     void cleanup() { unscript(); }
 
     void frameAndChildren()
