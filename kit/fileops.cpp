@@ -22,7 +22,7 @@ namespace dosfs = platform::dosfs;
 namespace {
 
 constexpr std::size_t kBlock = 0x8000;
-constexpr std::size_t kChunk = std::size_t(8) << 20; // per kernel copy call
+constexpr std::size_t kChunk = std::size_t(1) << 20; // per kernel copy call, then a yield
 
 struct Fd {
     int fd = -1;
@@ -41,6 +41,20 @@ bool sameFile(int fd, std::string_view dosPath)
     struct stat a{}, b{};
     return native && ::fstat(fd, &a) == 0 && ::stat(native->c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens a file to read its bytes: only a regular file has any (a directory opens on
+// Linux, never on DOS).
+int openSource(std::string_view dosPath)
+{
+    int fd = kit::openDos(dosPath, O_RDONLY);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 bool isWriteError(int err)
@@ -184,7 +198,7 @@ extern "C" int16_t _Copy(const char *source, const char *destination, int16_t qu
         return OpenFailed;
     if (std::strcmp(source, destination) == 0)
         return Ok;
-    Fd in(kit::openDos(source, O_RDONLY));
+    Fd in(openSource(source));
     if (!in)
         return OpenFailed;
     // Two names of one file: creating the destination would empty the source.
@@ -242,7 +256,7 @@ extern "C" int16_t _Append(const char *target, const char *source)
         return OpenFailed;
     if (::lseek(out.fd, 0, SEEK_END) < 0)
         return WriteFailed;
-    Fd in(kit::openDos(source, O_RDONLY));
+    Fd in(openSource(source));
     if (!in)
         return OpenFailed;
     // Another name of the target itself: as with the same text, nothing to do.
@@ -258,7 +272,7 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
 {
     if (!path)
         return OpenFailed;
-    Fd in(kit::openDos(path, O_RDONLY));
+    Fd in(openSource(path));
     if (!in)
         return OpenFailed;
     const std::string_view p(path);

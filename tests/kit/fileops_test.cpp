@@ -119,6 +119,14 @@ TEST_F(FileOps, CopyAndItsResults)
 
     EXPECT_EQ(_Copy("c:\\missing", "d:\\out\\x", 0), 1);
     EXPECT_FALSE(exists("d/out/x"));
+    // A directory has no bytes to copy, append or split.
+    EXPECT_EQ(_Copy("d:\\out", "c:\\x", 0), 1);
+    EXPECT_FALSE(exists("c/x"));
+    write("c/t", "t");
+    EXPECT_NE(_Append("c:\\t", "d:\\out"), 0);
+    EXPECT_EQ(read("c/t"), "t");
+    EXPECT_NE(_Split("d:\\out", 1), 0);
+    EXPECT_FALSE(exists("d/o000"));
     EXPECT_EQ(_Copy("c:\\in.bin", "d:\\nodir\\x", 0), 1);
     write("d/out/ro", "old");
     ::chmod(at("d/out/ro").c_str(), 0444);
