@@ -3,6 +3,7 @@
 #include "util.h"
 
 #include <cstdlib>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +161,20 @@ static void usage(Console &con)
               "Key management: -kv -kvv -kvc -kc -ka -kx -kxa -ks -ke -kr -krs -kd\n");
 }
 
+// The seed file is refreshed after every command that drew random numbers, so a
+// copy taken of the PGP directory never holds a seed that was used.
+static void refreshRandSeed(Context &c)
+{
+    std::string name = c.cfg.get("randseed");
+    std::string path = name.empty() ? c.pgpDir + "/randseed.bin" : nativePath(name);
+    unsigned char seed[24];
+    if (::getrandom(seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
+        return;
+    writeFileAtomic(path, std::string_view(reinterpret_cast<char *>(seed), sizeof seed), 0600);
+}
+
+static int dispatch(Context &c);
+
 int run(const std::vector<std::string> &args)
 {
     silenceLibraryOutput();
@@ -199,6 +214,17 @@ int run(const std::vector<std::string> &args)
         usage(c.con);
         return ExitOk;
     }
+    int rc = dispatch(c);
+    const std::string &k = c.opt.keyLetters;
+    bool random = c.opt.keyCommand ? (k == "g" || k == "s" || k == "e" || k == "d")
+                                   : (c.opt.encrypt || c.opt.sign || c.opt.conventional);
+    if (rc == ExitOk && random)
+        refreshRandSeed(c);
+    return rc;
+}
+
+static int dispatch(Context &c)
+{
     if (c.opt.keyCommand) {
         const std::string &k = c.opt.keyLetters;
         if (k == "v" || k == "vv" || k == "vc" || k == "c" || k == "vvc")

@@ -128,7 +128,8 @@ bool Keyring::load(const std::string &pubPath, const std::string &secPath)
         return false;
     if (!secPath.empty() && !loadFile(ffi_, secPath, RNP_LOAD_SAVE_SECRET_KEYS, error_))
         return false;
-    trust_.load(trustPathFor(pubPath));
+    if (!pubPath.empty())
+        trust_.load(trustPathFor(pubPath));
     return true;
 }
 

@@ -58,6 +58,9 @@ $GP --clearsign -o clear.asc ../plain.txt; expect_rc "check gpg --clearsign" 0 "
 cp ../plain.txt det; $GP -b -o det.sig det
 expect_rc "check gpg detached signature, text found by name" 0 "$PGP" det.sig
 contains "good detached" "$T/err" "Good signature from user"
+mv det det.txt; printf 'det.txt\n' | "$PGP" det.sig >"$T/out" 2>"$T/err"; rc=$?
+[ $rc -eq 0 ] && grep -q "Please enter filename" "$T/err" && ok "missing text is asked for" || fail "ask for the signed text (rc $rc)"
+mv det.txt det
 echo tampered >>det; expect_rc "bad detached signature" 3 "$PGP" det.sig
 contains "bad signature reported" "$T/err" "Bad signature from user"
 $GP -e -r kh --set-filename _CONSOLE -o eyes.pgp ../plain.txt

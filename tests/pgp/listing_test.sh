@@ -7,6 +7,8 @@ make_key 1024 "Key Holder <kh@example.org>" pass
 [ -s "$PGPPATH/pubring.pgp" ] && [ -s "$PGPPATH/secring.pgp" ] && ok "rings written" || fail "rings written"
 [ "$(stat -c %a "$PGPPATH/secring.pgp")" = 600 ] && ok "secring mode 0600" || fail "secring mode"
 
+[ -s "$PGPPATH/randseed.bin" ] && [ "$(stat -c %a "$PGPPATH/randseed.bin")" = 600 ] && ok "seed file kept" || fail "randseed.bin"
+
 # Column rules: pub at 0, bits right-aligned 5-8, '/' at 9, ID 10-17, date 19-28, user ID from 30.
 "$PGP" -kvc >"$T/kvc" 2>/dev/null || fail "-kvc exit"
 line=$(grep '^pub' "$T/kvc")
@@ -29,6 +31,18 @@ contains "-ka reports the new key" "$T/err" "1 new key(s)"
 before=$(stat -c %i "$PGPPATH/pubring.pgp"; md5sum <"$PGPPATH/pubring.pgp")
 expect_rc "-ka again changes nothing" 0 "$PGP" -ka "$T/op.pgp"
 [ "$before" = "$(stat -c %i "$PGPPATH/pubring.pgp"; md5sum <"$PGPPATH/pubring.pgp")" ] && ok "ring untouched" || fail "ring rewritten without change"
+
+# An armoured key file, and a key file given bare (listed, then added on yes).
+$G --passphrase '' --quick-gen-key 'Third Party <tp@example.org>' rsa1024 default never 2>/dev/null
+$G --export -a tp@example.org >"$T/tp.asc"
+cp "$T/tp.asc" "$T/tp2.asc"
+printf 'n\n' | "$PGP" "$T/tp2.asc" >/dev/null 2>&1
+"$PGP" -kv tp@example.org >/dev/null 2>&1 && fail "bare key file added without yes" || ok "bare key file: no means no"
+printf 'y\n' | "$PGP" "$T/tp2.asc" >"$T/bare" 2>&1 && grep -q "1 new key(s)" "$T/bare" && ok "bare key file added on yes" || fail "bare key file"
+printf 'y\n' | "$PGP" -kr tp@example.org >/dev/null 2>&1 || fail "-kr"
+"$PGP" -kv tp@example.org >/dev/null 2>&1 && fail "-kr left the key" || ok "-kr removed the key"
+expect_rc "-ka armoured key file" 0 "$PGP" -ka "$T/tp.asc"
+contains "armoured key added" "$T/err" "1 new key(s)"
 
 printf 'y\n' | "$PGP" -ks op@example.org -z pass >"$T/ks" 2>&1 && ok "-ks" || { fail "-ks"; cat "$T/ks"; }
 "$PGP" -kc >"$T/kc" 2>/dev/null || fail "-kc exit"
