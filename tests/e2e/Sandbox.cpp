@@ -154,9 +154,9 @@ QProcess *Sandbox::start(const QString &program, const QStringList &args)
 Sandbox::Result Sandbox::finish(QProcess *process, int timeoutMs)
 {
     Result result;
-    if (!process->waitForStarted(timeoutMs))
+    if (process->state() == QProcess::Starting && !process->waitForStarted(timeoutMs))
         return result;
-    if (!process->waitForFinished(timeoutMs)) {
+    if (process->state() != QProcess::NotRunning && !process->waitForFinished(timeoutMs)) {
         process->kill();
         process->waitForFinished(10000);
         return result;
