@@ -61,6 +61,7 @@ TEST_F(Entries, FixedColumnsAndTheWayBack)
     file("c/report.doc", 99999999, 2003, 12, 31, 23, 59);
     file("c/old.txt", 5, 1975, 6, 1, 10, 0);
     file("c/a/b/c/d/deep.txt", 0, 2026, 1, 2, 3, 4);
+    ::chmod(at("c/old.txt").c_str(), 0444); // read-only files are normal files
     struct Case {
         const char *path;
         const char *entry;
@@ -231,6 +232,16 @@ TEST_F(Entries, SynchronizeCompletesAndChecksDestinations)
             EXPECT_STREQ(source, "c:\\in\\x.txt");
         }
         EXPECT_EQ(log(), c.log) << c.target;
+    }
+    // A destination that would not fit the caller's buffer is refused, the buffer kept.
+    {
+        script({"box OK"});
+        std::string longName(248, 'n');
+        char source[256], target[256] = "d:\\out";
+        std::strcpy(source, ("c:\\in\\" + longName).c_str());
+        EXPECT_EQ(_Synchronize(source, target, 1, "Copy File(s)"), 1);
+        EXPECT_STREQ(target, "d:\\out");
+        EXPECT_EQ(log(), std::vector<std::string>{"box Vellora|Error : bad directory !" + info});
     }
     // The destination's directory is left current.
     char source[256] = "c:\\in\\x.txt";
