@@ -236,7 +236,7 @@ TEST_F(Entries, SynchronizeCompletesAndChecksDestinations)
     // A destination that would not fit the caller's buffer is refused, the buffer kept.
     {
         script({"box OK"});
-        std::string longName(248, 'n');
+        std::string longName(249, 'n');
         char source[256], target[256] = "d:\\out";
         std::strcpy(source, ("c:\\in\\" + longName).c_str());
         EXPECT_EQ(_Synchronize(source, target, 1, "Copy File(s)"), 1);
