@@ -29,5 +29,14 @@ sleep 1
 import -window "$window" "$png"
 geometry=$(identify -format '%wx%h' "$png")
 echo "vellora-main.png: $geometry"
+# The window class of the 1996 program, for window managers and scripts.
+if command -v xprop >/dev/null; then
+    class=$(xprop -id "$window" WM_CLASS)
+    echo "$class"
+    [ "$class" = 'WM_CLASS(STRING) = "VELLORA_1.4D", "VELLORA_1.4D"' ]
+fi
+# No frame without a window manager: the window is the client area and the menu bar.
+width=${geometry%x*}
+[ "$width" -eq 520 ]
 echo quit >> "$box/script"
 wait "$pid"

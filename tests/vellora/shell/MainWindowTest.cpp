@@ -238,6 +238,24 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_Space, Qt::AltModifier);
         QTRY_VERIFY(w->systemMenu()->isVisible());
         w->systemMenu()->hide();
+
+        // A right click on the menu bar beyond its last title opens it too; on a title not.
+        QMenuBar *bar = w->menuBar();
+        const QPoint empty(bar->width() - 5, bar->height() / 2);
+        QVERIFY(!bar->actionAt(empty));
+        QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, empty, bar->mapToGlobal(empty));
+        QApplication::sendEvent(bar, &onEmpty);
+        QTRY_VERIFY(w->systemMenu()->isVisible());
+        w->systemMenu()->hide();
+        const QPoint onFile = bar->actionGeometry(bar->actions().first()).center();
+        QContextMenuEvent onTitle(QContextMenuEvent::Mouse, onFile, bar->mapToGlobal(onFile));
+        QApplication::sendEvent(bar, &onTitle);
+        QVERIFY(!w->systemMenu()->isVisible());
+
+        // Alt+F4 is the system menu's Close: the Exit procedure.
+        QSignalSpy quit(w.get(), &MainWindow::quitPosted);
+        QTest::keyClick(w.get(), Qt::Key_F4, Qt::AltModifier);
+        QCOMPARE(quit.count(), 1);
     }
 
     void commandsClickButtons_data()
