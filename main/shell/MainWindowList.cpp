@@ -117,10 +117,10 @@ void MainWindow::addFiles()
 void MainWindow::dropFiles(const std::vector<std::string> &dosPaths)
 {
     for (const std::string &dropped : dosPaths) {
-        // The List's buffers hold 255 characters: a longer path cannot be taken in.
-        if (dropped.size() > 255)
-            continue;
         const std::string path = listPath(dosfs::fullPath(dropped));
+        // The List's buffers hold 255 characters: a longer path cannot be taken in.
+        if (path.size() > 255)
+            continue;
         program().currentFile = path;
         bool known = false;
         for (int i = 0; i < list_->count() && !known; ++i)
