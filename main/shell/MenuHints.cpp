@@ -1,8 +1,11 @@
 #include "MenuHints.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QVariant>
 
 #include <array>
@@ -83,8 +86,32 @@ bool parentMenuOpen(const QMenu *menu)
     return false;
 }
 
+// Greyed items are highlighted as the pointer passes over them, and show their
+// hint, as the desktop's menus did; they still cannot be chosen.
+class MenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *menuStyle()
+{
+    static QPointer<MenuStyle> style;
+    if (!style) {
+        style = new MenuStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
 void attachMenu(QMenu *menu, bool systemMenu, const ShowHint &show)
 {
+    menu->setStyle(menuStyle());
     QObject::connect(menu, &QMenu::hovered, menu, [menu, systemMenu, show](QAction *action) {
         show(hintFor(action, menu, systemMenu));
     });

@@ -193,6 +193,24 @@ private slots:
         QCOMPARE(shown.count(menuhints::kReady), 1);
     }
 
+    // A greyed item still shows its hint, and still cannot be chosen.
+    void greyedItemShowsItsHint()
+    {
+        Menus menus;
+        QStringList shown;
+        menuhints::attach(&menus.bar, [&](const QString &text) { shown << text; });
+        QAction *decrypt = menuenabling::findCommand(menus.action, 157);
+        decrypt->setEnabled(false);
+        QSignalSpy triggered(decrypt, &QAction::triggered);
+        menus.action->popup(QPoint(10, 10));
+        QTRY_VERIFY(menus.action->isVisible());
+        menus.action->setActiveAction(decrypt);
+        QCOMPARE(shown.value(shown.size() - 1), QStringLiteral("Decrypt file(s)."));
+        QTest::keyClick(menus.action, Qt::Key_Return);
+        QCOMPARE(triggered.count(), 0);
+        menus.action->hide();
+    }
+
     void systemMenuHover()
     {
         Menus menus;
