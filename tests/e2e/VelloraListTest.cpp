@@ -259,3 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"TagInCapitals", "#VELLORASETTAG\r\nc:\\a.txt\r\n", false, {"d.txt"}},
         SetCase{"Empty", "", false, {"d.txt"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Lower case is how the List keeps a path, unless here, where case counts, the
+// lower-case spelling is another file: then the file dropped is the file taken.
+TEST_F(ListTest, LowerCaseNeverSwitchesToAnotherFile)
+{
+    box.writeFile(box.home() + "/Twin.TXT", "the one dropped");
+    box.writeFile(box.home() + "/twin.txt", "another");
+    box.writeFile(box.home() + "/Single.TXT", "alone");
+    const QStringList log = runScript({"drop c:\\Twin.TXT c:\\Single.TXT", "list"});
+    EXPECT_EQ(lastList(log).names, (QStringList{"Twin.TXT", "single.txt"}));
+    EXPECT_TRUE(log.filter("entry Twin.TXT").value(0).contains(" 15 ")) << log.join('\n').toStdString();
+}
