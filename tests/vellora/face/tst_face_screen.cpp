@@ -10,6 +10,7 @@
 #include "vellkit.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QScreen>
@@ -59,11 +60,17 @@ private:
         if (!QTest::qWaitForWindowExposed(&window))
             return {};
         window.clientArea()->repaint();
-        QCoreApplication::processEvents();
-        QTest::qWait(50); // let the server finish drawing before the grab
-        const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
-        shot.save(outputPath(name));
+        // Grab until the server shows the painted face (frame and status line drawn).
         const QPoint origin = window.clientArea()->mapTo(&window, QPoint(0, 0));
+        QImage shot;
+        QDeadlineTimer deadline(10000);
+        do {
+            QTest::qWait(20);
+            shot = window.screen()->grabWindow(window.winId()).toImage();
+        } while (!deadline.hasExpired() &&
+                 (shot.pixelColor(origin + QPoint(X - 1, Y + 50)) != kBlack ||
+                  shot.pixelColor(origin + QPoint(0, H - 41)) != kDarkGrey));
+        shot.save(outputPath(name));
         return shot.copy(QRect(origin, QSize(520, 306))).convertToFormat(QImage::Format_RGB32);
     }
 
