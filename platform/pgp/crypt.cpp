@@ -303,6 +303,7 @@ int cmdEncrypt(Context &c)
     lp.mtime = static_cast<uint32_t>(st.st_mtime);
     lp.compress = c.cfg.flag("compress", true);
     lp.prefix = sigPacket;
+    lp.size = static_cast<uint64_t>(st.st_size);
     LiteralStream stream(std::move(lp));
 
     if (!encrypting) {

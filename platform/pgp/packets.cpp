@@ -138,6 +138,18 @@ struct LiteralStream::Z {
 
 LiteralStream::LiteralStream(Params p) : p_(std::move(p))
 {
+    if (!p_.compress && p_.format == 'b' && p_.size && *p_.size < 0xffffffffULL - 300) {
+        direct_ = true;
+        left_ = *p_.size;
+        std::string name = p_.name.substr(0, 255);
+        std::size_t len = 1 + 1 + name.size() + 4 + static_cast<std::size_t>(left_);
+        ready_ = p_.prefix + newHeader(TagLiteral, len);
+        ready_ += 'b';
+        ready_ += static_cast<char>(name.size());
+        ready_ += name;
+        putU32(ready_, p_.mtime);
+        return;
+    }
     if (p_.compress) {
         z_ = std::make_unique<Z>();
         // Raw deflate with a 13-bit window, as ZIP packets have always been written.
@@ -250,6 +262,26 @@ bool LiteralStream::produce()
 bool LiteralStream::read(void *out, std::size_t len, std::size_t *got)
 {
     *got = 0;
+    if (direct_ && readyPos_ >= ready_.size()) {
+        if (left_ == 0) {
+            // The file must end where its size said.
+            char extra;
+            ssize_t n;
+            do {
+                n = ::read(p_.fd, &extra, 1);
+            } while (n < 0 && errno == EINTR);
+            return n == 0;
+        }
+        ssize_t n;
+        do {
+            n = ::read(p_.fd, out, static_cast<std::size_t>(std::min<uint64_t>(len, left_)));
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            return false; // shorter than its size: the data changed under us
+        left_ -= static_cast<uint64_t>(n);
+        *got = static_cast<std::size_t>(n);
+        return true;
+    }
     while (readyPos_ >= ready_.size() && !eof_ && !error_) {
         ready_.clear();
         readyPos_ = 0;

@@ -59,6 +59,9 @@ public:
         bool compress = false;
         int level = 6;
         std::string prefix;
+        // Size of a regular file: binary, uncompressed data then needs no framing
+        // of its own and is read straight into the caller's buffer.
+        std::optional<uint64_t> size;
     };
     explicit LiteralStream(Params p);
     ~LiteralStream();
@@ -81,6 +84,8 @@ private:
     bool headerDone_ = false;
     bool eof_ = false;
     bool headerOuter_ = false;
+    bool direct_ = false;
+    uint64_t left_ = 0;
     bool error_ = false;
 };
 

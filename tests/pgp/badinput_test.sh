@@ -71,6 +71,15 @@ expect_rc "damaged keyring" 1 "$PGP" -kv
 cmp -s bad.pgp "$PGPPATH/pubring.pgp" && ok "damaged ring untouched" || fail "damaged ring changed"
 cp good.pgp "$PGPPATH/pubring.pgp"
 
+# A -z pass phrase does not stay readable in the process's command line.
+echo old >q.pgp; cp plain.txt q.txt; mkfifo answers
+"$PGP" -c q.txt -z topsecret <answers >/dev/null 2>"$T/q.err" &
+pid=$!
+exec 4>answers
+for _ in $(seq 1 300); do grep -q Overwrite "$T/q.err" && break; sleep 0.1; done
+tr '\0' ' ' </proc/$pid/cmdline | grep -q topsecret && fail "pass phrase visible in /proc" || ok "pass phrase blanked in argv"
+echo n >&4; exec 4>&-; wait $pid
+
 # Bad command lines.
 expect_rc "unknown option" 1 "$PGP" -q file
 expect_rc "-z without a value" 1 "$PGP" m.pgp -z

@@ -171,7 +171,7 @@ TEST(Packets, LiteralStreamFraming)
 
     // Text mode: a 't' packet, CR LF line ends, partial lengths joined back to the text.
     int fd = ::open(path.c_str(), O_RDONLY);
-    std::string out = streamAll({fd, 't', "f.txt", 1234, false, 6, ""});
+    std::string out = streamAll({fd, 't', "f.txt", 1234, false, 6, "", std::nullopt});
     ::close(fd);
     auto h = parseHeader(out);
     ASSERT_TRUE(h);
@@ -205,7 +205,7 @@ TEST(Packets, LiteralStreamFraming)
 
     // Compressed: one ZIP packet around it.
     fd = ::open(path.c_str(), O_RDONLY);
-    std::string z = streamAll({fd, 'b', "f", 0, true, 6, ""});
+    std::string z = streamAll({fd, 'b', "f", 0, true, 6, "", std::nullopt});
     ::close(fd);
     auto zh = parseHeader(z);
     ASSERT_TRUE(zh);

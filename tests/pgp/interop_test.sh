@@ -16,6 +16,8 @@ cp plain.txt ca.txt; expect_rc "-ca" 0 "$PGP" -ca ca.txt -z secret
 $G --passphrase secret -d -o ca.out ca.asc 2>/dev/null && cmp -s ca.out plain.txt && ok "gpg decrypts -ca" || fail "gpg -ca"
 cp bin.dat e.dat; expect_rc "-e" 0 "$PGP" -e e.dat "key holder"
 $GP -d -o e.out e.pgp 2>/dev/null && cmp -s e.out bin.dat && ok "gpg decrypts -e" || fail "gpg -e"
+cp bin.dat u.dat; expect_rc "-c uncompressed" 0 "$PGP" -c u.dat -z secret +compress=off
+$G --passphrase secret -d -o u.out u.pgp 2>/dev/null && cmp -s u.out bin.dat && ok "gpg decrypts uncompressed -c" || fail "gpg uncompressed -c"
 cp plain.txt ea.txt; expect_rc "-ea" 0 "$PGP" -ea ea.txt "<kh@example.org>"
 $GP -d -o ea.out ea.asc 2>/dev/null && cmp -s ea.out plain.txt && ok "gpg decrypts -ea" || fail "gpg -ea"
 cp plain.txt et.txt; expect_rc "-et" 0 "$PGP" -et et.txt kh
