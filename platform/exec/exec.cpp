@@ -203,6 +203,39 @@ std::vector<std::string> splitArguments(std::string_view tail)
     return args;
 }
 
+namespace {
+
+// Where a quoted pass phrase that opens at `open` ends (one past its closing quote).
+// The phrase itself may hold quotes and blanks, so its end is the first quote after
+// which the line either ends or goes on with a further option ("-u", "+batchmode")
+// and quotes that pair up.
+size_t quotedOperandEnd(std::string_view line, size_t open)
+{
+    for (size_t k = open + 1; k < line.size(); ++k) {
+        if (line[k] != '"')
+            continue;
+        size_t next = k + 1;
+        if (next == line.size())
+            return next;
+        if (!isBlank(line[next]))
+            continue;
+        while (next < line.size() && isBlank(line[next]))
+            ++next;
+        if (next == line.size())
+            return k + 1;
+        if (line[next] != '-' && line[next] != '+')
+            continue;
+        size_t quotes = 0;
+        for (size_t r = next; r < line.size(); ++r)
+            quotes += line[r] == '"';
+        if (quotes % 2 == 0)
+            return k + 1;
+    }
+    return line.size();
+}
+
+} // namespace
+
 std::string maskSecrets(std::string_view line)
 {
     std::string out;
@@ -211,7 +244,7 @@ std::string maskSecrets(std::string_view line)
     bool quoted = false;
     while (i < line.size()) {
         bool wordStart = !quoted && (i == 0 || isBlank(line[i - 1]));
-        if (wordStart && line.compare(i, 2, "-z") == 0) {
+        if (wordStart && i + 1 < line.size() && line[i] == '-' && (line[i + 1] == 'z' || line[i + 1] == 'Z')) {
             size_t j = i + 2;
             bool attached = j < line.size() && !isBlank(line[j]);
             if (!attached) {
@@ -222,24 +255,16 @@ std::string maskSecrets(std::string_view line)
                 out.append(line.substr(i)); // "-z" with nothing after it
                 break;
             }
-            // The operand: a quoted text ends at the quote followed by a blank or the
-            // end of the line (a quote inside a pass phrase stays hidden); a bare
-            // one at the next blank.
             size_t end = j;
             if (line[j] == '"') {
-                size_t k = j + 1;
-                end = line.size();
-                for (; k < line.size(); ++k) {
-                    if (line[k] == '"' && (k + 1 == line.size() || isBlank(line[k + 1]))) {
-                        end = k + 1;
-                        break;
-                    }
-                }
+                end = quotedOperandEnd(line, j);
             } else {
                 while (end < line.size() && !isBlank(line[end]))
                     ++end;
             }
-            out += "-z \"***\"";
+            out += line[i];
+            out += line[i + 1];
+            out += " \"***\"";
             i = end;
             continue;
         }

@@ -66,7 +66,9 @@ TEST(Exec, MasksThePassPhrase)
     const Case cases[] = {
         { "c:\\pgp\\pgp.exe -sta c:\\a.txt -z \"my secret\"", "c:\\pgp\\pgp.exe -sta c:\\a.txt -z \"***\"" },
         { "pgp.exe -zsecret -sta f", "pgp.exe -z \"***\" -sta f" },
-        { "pgp.exe -z\"two words\" f", "pgp.exe -z \"***\" f" },
+        { "pgp.exe -z\"two words\" +batchmode", "pgp.exe -z \"***\" +batchmode" },
+        // What follows the closing quote may still be part of the phrase: hidden too.
+        { "pgp.exe -c -z \"a\" b", "pgp.exe -c -z \"***\"" },
         { "pgp.exe -z bare f", "pgp.exe -z \"***\" f" },
         { "pgp.exe -e f \"Bob\" -z \"a\"b\"", "pgp.exe -e f \"Bob\" -z \"***\"" },
         { "pgp.exe -z \"\"", "pgp.exe -z \"***\"" },
@@ -75,9 +77,34 @@ TEST(Exec, MasksThePassPhrase)
         { "pgp.exe \"c:\\a -zz\\f.txt\" -ka", "pgp.exe \"c:\\a -zz\\f.txt\" -ka" },
         { "pgp.exe -z", "pgp.exe -z" },
         { "pgp.exe  -s   f  -z \"p\"  +batchmode", "pgp.exe  -s   f  -z \"***\"  +batchmode" },
+        // Quotes and blanks inside the pass phrase never leak, a user ID after it stays.
+        { "pgp.exe -sa f -z \"pass\" -u \"Bob <b@x>\"", "pgp.exe -sa f -z \"***\" -u \"Bob <b@x>\"" },
+        { "pgp.exe -sa f -z \"a\" b\" -u \"Bob\"", "pgp.exe -sa f -z \"***\" -u \"Bob\"" },
+        { "pgp.exe -c f -z \"a\" b\" c\"", "pgp.exe -c f -z \"***\"" },
+        { "pgp.exe -c f -z \"a -b\"", "pgp.exe -c f -z \"***\"" },
+        { "pgp.exe -c f -Z \"upper\"", "pgp.exe -c f -Z \"***\"" },
     };
     for (const Case &k : cases)
         EXPECT_EQ(maskSecrets(k.line), k.masked) << k.line;
+}
+
+TEST(Exec, NoPassPhraseLeaksFromTheLinesTheSystemBuilds)
+{
+    const char *phrases[] = { "open sesame", "quo\"te", "two\" \"quotes", "tr\"ail ", "  lead",
+                              "dash -x +y", "semi;colon&amp", "a\" b\" c\" d", "\\back\\" };
+    for (const char *phrase : phrases) {
+        for (const std::string &line : {
+                 "c:\\pgp\\pgp.exe -cwa c:\\a.txt -z \"" + std::string(phrase) + "\"",
+                 "c:\\pgp\\pgp.exe -sat c:\\a.txt -z \"" + std::string(phrase) + "\" -u \"Bob <b@x.org>\"" }) {
+            std::string masked = maskSecrets(line);
+            EXPECT_EQ(masked.find(phrase), std::string::npos) << masked;
+            EXPECT_TRUE(masked.starts_with("c:\\pgp\\pgp.exe -")) << masked;
+            if (line.ends_with("org>\""))
+                EXPECT_TRUE(masked.ends_with(" -z \"***\" -u \"Bob <b@x.org>\"")) << masked;
+            else
+                EXPECT_TRUE(masked.ends_with("c:\\a.txt -z \"***\"")) << masked;
+        }
+    }
 }
 
 TEST(Exec, StartsWindowedProgramsFromTheProgramDirectory)
