@@ -32,6 +32,8 @@ HelpViewer::HelpViewer(QWidget *parent)
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     contents_ = bar->addAction("&Contents", this, &HelpViewer::showContents);
     back_ = bar->addAction("&Back", browser_, &QTextBrowser::backward);
+    contents_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    back_->setShortcuts({ QKeySequence(Qt::ALT | Qt::Key_B), QKeySequence::Back });
     back_->setEnabled(false);
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QAction::setEnabled);
     connect(browser_, &QTextBrowser::sourceChanged, this, &HelpViewer::updateTitle);

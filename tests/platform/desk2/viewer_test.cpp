@@ -112,6 +112,18 @@ private slots:
         press(viewer, "&Contents");
         QVERIFY(atTop(viewer, "Vellora Help: Contents"));
 
+        // The same from the keyboard.
+        click(viewer, "Automation Guide");
+        QVERIFY(atTop(viewer, "Automation Guide"));
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        QTest::keyClick(&viewer, Qt::Key_B, Qt::AltModifier);
+        QVERIFY(atTop(viewer, "Vellora Help: Contents"));
+        click(viewer, "Automation Guide");
+        QVERIFY(atTop(viewer, "Automation Guide"));
+        QTest::keyClick(&viewer, Qt::Key_C, Qt::AltModifier);
+        QVERIFY(atTop(viewer, "Vellora Help: Contents"));
+
         // A link to the other help document opens it, titled from its own <title>.
         click(viewer, "How to use this help viewer");
         QVERIFY(QTest::qWaitFor([&] { return viewer.windowTitle() == "How to Use Help"; }, 10000));
