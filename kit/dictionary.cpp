@@ -7,67 +7,54 @@
 #include "platform/dosfs/dosfs.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace dlg = platform::dialogs;
 namespace dosfs = platform::dosfs;
 
 namespace {
 
-// A dictionary's bytes, mapped for the length of one check.
-class MappedFile {
-public:
-    explicit MappedFile(const char *dosPath)
-    {
-        fd_ = kit::openDos(dosPath, O_RDONLY);
-        if (fd_ < 0)
-            return;
-        struct stat st{};
-        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        size_ = static_cast<std::size_t>(st.st_size);
-        if (size_ > 0) {
-            void *p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
-            if (p != MAP_FAILED) {
-                data_ = static_cast<const char *>(p);
-            } else if (kit::readWholeFile(dosPath, copy_)) {
-                size_ = copy_.size();
-            } else {
-                ::close(fd_);
-                fd_ = -1;
-            }
-        }
-    }
-    ~MappedFile()
-    {
-        if (data_)
-            ::munmap(const_cast<char *>(data_), size_);
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
-    bool isOpen() const { return fd_ >= 0; }
-    std::string_view bytes() const
-    {
-        return data_ ? std::string_view(data_, size_) : std::string_view(copy_);
-    }
+inline bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-private:
-    int fd_ = -1;
-    const char *data_ = nullptr;
-    std::size_t size_ = 0;
-    std::string copy_;
-};
+// Streams a dictionary through a buffer, cut after its last white space so that no
+// word is split; the buffer grows for a word longer than itself. 1 found, 0 not, -1 error.
+int scanDictionary(int fd, std::string_view upper)
+{
+    std::vector<char> buffer(std::size_t(1) << 16);
+    std::size_t carry = 0;
+    for (;;) {
+        if (carry == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        ssize_t n = ::read(fd, buffer.data() + carry, buffer.size() - carry);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        const std::size_t total = carry + static_cast<std::size_t>(n);
+        if (n == 0)
+            return kit::containsWord(std::string_view(buffer.data(), total), upper) ? 1 : 0;
+        std::size_t cut = total;
+        while (cut > 0 && !isSpace(buffer[cut - 1]))
+            --cut;
+        if (cut == 0) {
+            carry = total; // one word so far: read on
+            continue;
+        }
+        if (kit::containsWord(std::string_view(buffer.data(), cut), upper))
+            return 1;
+        std::memmove(buffer.data(), buffer.data() + cut, total - cut);
+        carry = total - cut;
+    }
+}
 
 int16_t askContinue(const std::string &text)
 {
@@ -97,13 +84,18 @@ extern "C" int16_t _CheckPassword(const int16_t *enabled, const char *const *fil
         ++handled;
         if (!files[i])
             break;
-        MappedFile dictionary(files[i]);
-        if (!dictionary.isOpen()) {
+        const int fd = kit::openDos(files[i], O_RDONLY);
+        struct stat st{};
+        const int found = fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ? -1
+                                                                                  : scanDictionary(fd, upper);
+        if (fd >= 0)
+            ::close(fd);
+        if (found < 0) {
             dlg::messageBeep();
             return askContinue(std::string("Error : can't open \"") + files[i] +
                                "\" !\nDo you want to continue ?");
         }
-        if (kit::containsWord(dictionary.bytes(), upper))
+        if (found == 1)
             return askContinue("This password is commonly used !\nDo you want to continue ?");
     }
     return 1;

@@ -85,6 +85,26 @@ TEST_F(Dictionary, LongWordsAreWholeWords)
     EXPECT_EQ(check(std::string(255, 'R').c_str(), {1}, {"long.dct"}), 2);
 }
 
+TEST_F(Dictionary, LargeDictionariesAreReadThrough)
+{
+    // Words across every buffer boundary, and one word longer than any buffer.
+    std::string words;
+    for (int i = 0; i < 40000; ++i)
+        words += "w" + std::to_string(i) + (i % 3 ? "\r\n" : " ");
+    const std::string giant(200000, 'g');
+    write("c/prog/big.dct", words + giant + "\r\nzebra");
+    script({});
+    for (int i = 0; i < 40000; i += 997)
+        EXPECT_EQ(check(("W" + std::to_string(i)).c_str(), {1}, {"big.dct"}), 1) << i; // Yes by default
+    EXPECT_EQ(log().size(), 42u); // 41 boxes and "script ended"
+    script({"box No", "box No", "box No"});
+    EXPECT_EQ(check("w39999", {1}, {"big.dct"}), 2);
+    EXPECT_EQ(check(giant.c_str(), {1}, {"big.dct"}), 2);
+    EXPECT_EQ(check("ZEBRA", {1}, {"big.dct"}), 2);
+    EXPECT_EQ(check("w40000", {1}, {"big.dct"}), 1);
+    EXPECT_EQ(check(giant.substr(1).c_str(), {1}, {"big.dct"}), 1);
+}
+
 TEST(DictionaryReaders, WordScanner)
 {
     // Every position, every separator, and the end of the data without a line end.
