@@ -14,7 +14,10 @@
 #include "StockFonts.h"
 #include "SystemMenu.h"
 
+#include "vellkit.h"
+
 #include "platform/dialogs/dialogs.h"
+#include "platform/dosfs/dosfs.h"
 #include "platform/exec/exec.h"
 #include "platform/help/help.h"
 #include "platform/script/script.h"
@@ -244,7 +247,14 @@ void MainWindow::setupWindow()
         postQuit();
     }
 
-    // 10. Recovery of pgp.pif and the keyring backup reminder run here once they exist.
+    // 10. A pgp.pif that an interrupted run left in the PGP directory comes home;
+    // then the keyring backup reminder (it arrives with the PGP tools).
+    const std::string homePif = program().programDirectory + "pgp.pif";
+    const int pif = platform::dosfs::lopen(homePif, platform::dosfs::OfRead);
+    if (pif >= 0)
+        platform::dosfs::lclose(pif);
+    else
+        _RemovePif(0);
 
     // 11. Visible to the other programs of the system, and to the script.
     platform::windows::registerWindow(this);

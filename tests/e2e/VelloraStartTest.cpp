@@ -261,3 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"SecondWord", {"/ec", "x"}, true},
                       SwitchCase{"LeadingBlank", {" /ec"}, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A pgp.pif left in the PGP directory by an interrupted run comes back to the program
+// directory at the start; one already at home stays where it is.
+TEST(VelloraStart, RecoversALeftBehindPif)
+{
+    Sandbox box;
+    const QString program = box.isolatedVellora();
+    const QString home = QFileInfo(program).absolutePath() + "/pgp.pif";
+    box.writeFile(box.pgpDir() + "/pgp.pif", "left behind");
+    box.writeScript({"quit"});
+    ASSERT_TRUE(box.run(program).finished);
+    EXPECT_EQ(box.readFile(home), QByteArray("left behind"));
+    EXPECT_FALSE(QFile::exists(box.pgpDir() + "/pgp.pif"));
+
+    box.writeFile(box.pgpDir() + "/pgp.pif", "a second one");
+    box.writeScript({"quit"});
+    ASSERT_TRUE(box.run(program).finished);
+    EXPECT_EQ(box.readFile(home), QByteArray("left behind"));
+    EXPECT_EQ(box.readFile(box.pgpDir() + "/pgp.pif"), QByteArray("a second one"));
+    EXPECT_TRUE(boxes(box.log()).isEmpty()) << box.log().join('\n').toStdString();
+}
