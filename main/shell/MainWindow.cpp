@@ -147,17 +147,17 @@ MainWindow::~MainWindow()
 
 void MainWindow::createChildren()
 {
-    auto makeButton = [this](const ButtonSpec &spec) {
-        auto *b = new BitmapButton(spec.id, QString::fromLatin1(spec.face), spec.grey,
-                                   spec.geometry, client_);
+    auto makeButton = [this](const ButtonSpec &button) {
+        auto *b = new BitmapButton(button.id, QString::fromLatin1(button.face), button.grey,
+                                   button.geometry, client_);
         b->setFocusPolicy(Qt::StrongFocus);
         b->setFont(stockfonts::varFont());
-        connect(b, &QAbstractButton::clicked, this, [this, id = spec.id] { buttonCommand(id); });
+        connect(b, &QAbstractButton::clicked, this, [this, id = button.id] { buttonCommand(id); });
         b->installEventFilter(this);
         buttons_.push_back(b);
     };
-    for (const ButtonSpec &spec : kUpperButtons)
-        makeButton(spec);
+    for (const ButtonSpec &button : kUpperButtons)
+        makeButton(button);
 
     list_ = new FileListBox(client_);
     list_->setGeometry(kListGeometry);
@@ -168,8 +168,8 @@ void MainWindow::createChildren()
     connect(list_, &FileListBox::helpRequested, this,
             [] { platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex); });
 
-    for (const ButtonSpec &spec : kLowerButtons)
-        makeButton(spec);
+    for (const ButtonSpec &button : kLowerButtons)
+        makeButton(button);
 }
 
 void MainWindow::createMenus()

@@ -63,9 +63,9 @@ QString qtFilter(const FileFilter &filter)
     return description + " (" + qtPatterns(filter.patterns).join(' ') + ")";
 }
 
-std::string startDirectory(const FileDialog &spec)
+std::string startDirectory(const FileDialog &request)
 {
-    std::string dos = spec.initialDir.empty() ? dosfs::currentDirectory() : spec.initialDir;
+    std::string dos = request.initialDir.empty() ? dosfs::currentDirectory() : request.initialDir;
     auto native = dosfs::toNative(dos);
     if (native && QFileInfo(QString::fromStdString(*native)).isDir())
         return *native;
@@ -75,9 +75,9 @@ std::string startDirectory(const FileDialog &spec)
 
 // As the common dialog does unless OFN_NOCHANGEDIR: the chosen file's directory
 // becomes the current drive and directory.
-void followChoice(const FileDialog &spec, const std::string &dosPath)
+void followChoice(const FileDialog &request, const std::string &dosPath)
 {
-    if (spec.flags & OfnNoChangeDir)
+    if (request.flags & OfnNoChangeDir)
         return;
     size_t slash = dosPath.find_last_of('\\');
     if (slash == std::string::npos || dosPath.size() < 2 || dosPath[1] != ':')
@@ -91,7 +91,7 @@ void followChoice(const FileDialog &spec, const std::string &dosPath)
 }
 
 // "file <DOS path>" / "file cancel"; several quoted paths for a multiple selection.
-std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bool multiple)
+std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &request, bool multiple)
 {
     auto line = script::takeLine();
     if (!line) {
@@ -100,7 +100,7 @@ std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bo
     }
     std::string_view rest = *line;
     if (rest.substr(0, 5) != "file " && rest != "file")
-        script::fail("expected a file line for the dialog \"" + spec.title + "\", found \"" + *line + "\"");
+        script::fail("expected a file line for the dialog \"" + request.title + "\", found \"" + *line + "\"");
     std::string operand = trimmed(rest.substr(4));
     if (operand.empty())
         script::fail("the line \"" + *line + "\" names no file");
@@ -112,7 +112,7 @@ std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bo
     else
         paths.push_back(operand);
     if (paths.size() > 1 && !multiple)
-        script::fail("the dialog \"" + spec.title + "\" takes one file, the line \"" + *line + "\" names several");
+        script::fail("the dialog \"" + request.title + "\" takes one file, the line \"" + *line + "\" names several");
     // What the dialog makes of a typed name: a full path, the default extension added.
     for (std::string &p : paths) {
         if (p.empty())
@@ -120,42 +120,42 @@ std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &spec, bo
         if (!(p.size() >= 3 && p[1] == ':' && p[2] == '\\'))
             p = dosfs::fullPath(p);
         size_t name = p.find_last_of("\\:");
-        if (!spec.defaultExt.empty() && p.find('.', name == std::string::npos ? 0 : name) == std::string::npos)
-            p += "." + spec.defaultExt;
+        if (!request.defaultExt.empty() && p.find('.', name == std::string::npos ? 0 : name) == std::string::npos)
+            p += "." + request.defaultExt;
     }
     return paths;
 }
 
 // The real dialog, over the drive map's directories, until the choice is acceptable.
-std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDialog &spec, bool save)
+std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDialog &request, bool save)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s: %s: no window system to ask in\n", program_invocation_short_name,
-                     spec.title.c_str());
+                     request.title.c_str());
         return std::nullopt;
     }
 
-    QFileDialog dialog(owner, fromBytes(spec.title), QString::fromStdString(startDirectory(spec)));
+    QFileDialog dialog(owner, fromBytes(request.title), QString::fromStdString(startDirectory(request)));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save)
         dialog.setFileMode(QFileDialog::AnyFile);
-    else if (spec.flags & OfnAllowMultiSelect)
+    else if (request.flags & OfnAllowMultiSelect)
         dialog.setFileMode(QFileDialog::ExistingFiles);
-    else if (spec.flags & OfnFileMustExist)
+    else if (request.flags & OfnFileMustExist)
         dialog.setFileMode(QFileDialog::ExistingFile);
     else
         dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(spec.flags & OfnOverwritePrompt));
-    if (!spec.defaultExt.empty())
-        dialog.setDefaultSuffix(fromBytes(spec.defaultExt));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OfnOverwritePrompt));
+    if (!request.defaultExt.empty())
+        dialog.setDefaultSuffix(fromBytes(request.defaultExt));
 
     QStringList filters;
-    for (const FileFilter &f : spec.filters)
+    for (const FileFilter &f : request.filters)
         filters << qtFilter(f);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        int index = spec.filterIndex >= 1 && spec.filterIndex <= filters.size() ? spec.filterIndex - 1 : 0;
+        int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0;
         dialog.selectNameFilter(filters[index]);
     }
 
@@ -164,8 +164,8 @@ std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDial
         sidebar << QUrl::fromLocalFile(QString::fromStdString(d.root));
     if (!sidebar.isEmpty())
         dialog.setSidebarUrls(sidebar);
-    if (!spec.fileName.empty())
-        dialog.selectFile(fromBytes(spec.fileName));
+    if (!request.fileName.empty())
+        dialog.selectFile(fromBytes(request.fileName));
 
     for (;;) {
         if (dialog.exec() != QDialog::Accepted)
@@ -178,11 +178,11 @@ std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDial
                 refused = file + "\nThis file is on no drive.";
                 break;
             }
-            if ((spec.flags & (OfnPathMustExist | OfnFileMustExist)) && !QFileInfo(file).absoluteDir().exists()) {
+            if ((request.flags & (OfnPathMustExist | OfnFileMustExist)) && !QFileInfo(file).absoluteDir().exists()) {
                 refused = file + "\nThe path does not exist.";
                 break;
             }
-            if ((spec.flags & OfnNoReadOnlyReturn) && QFileInfo::exists(file)) {
+            if ((request.flags & OfnNoReadOnlyReturn) && QFileInfo::exists(file)) {
                 auto attributes = dosfs::attributes(*dos);
                 if (attributes && (*attributes & dosfs::AttrReadOnly)) {
                     refused = file + "\nThis file is write-protected.";
@@ -198,19 +198,19 @@ std::optional<std::vector<std::string>> askPerson(QWidget *owner, const FileDial
     }
 }
 
-std::optional<std::vector<std::string>> run(QWidget *owner, const FileDialog &spec, bool save)
+std::optional<std::vector<std::string>> run(QWidget *owner, const FileDialog &request, bool save)
 {
-    bool multiple = !save && (spec.flags & OfnAllowMultiSelect);
-    auto paths = script::scripted() ? scriptedFiles(spec, multiple) : askPerson(owner, spec, save);
+    bool multiple = !save && (request.flags & OfnAllowMultiSelect);
+    auto paths = script::scripted() ? scriptedFiles(request, multiple) : askPerson(owner, request, save);
     std::string answer;
     if (paths) {
         for (const std::string &p : *paths)
             answer += (answer.empty() ? "" : " ") + p;
-        followChoice(spec, paths->front());
+        followChoice(request, paths->front());
     } else {
         answer = "cancel";
     }
-    script::log("file " + spec.title + " -> " + answer);
+    script::log("file " + request.title + " -> " + answer);
     return paths;
 }
 
