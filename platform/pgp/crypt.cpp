@@ -3,6 +3,7 @@
 #include "armor.h"
 #include "packets.h"
 #include "rsasign.h"
+#include "symmetric.h"
 #include "util.h"
 
 #include <cstring>
@@ -315,6 +316,37 @@ int cmdEncrypt(Context &c)
             all.append(buf, got);
         bool ok = o.armor ? writeOutputText(c, outPath, enarmor(all, "message"), true, "Transport armor file")
                           : writeOutputText(c, outPath, all, false, "Signature file");
+        if (ok && o.wipe)
+            c.wipeInput(in);
+        return ok ? ExitOk : ExitError;
+    }
+
+    if (o.conventional && !o.encrypt) {
+        OutputFile file(outPath);
+        std::string armoredInput;
+        ByteSource source = [&](void *b, std::size_t n, std::size_t *got) { return stream.read(b, n, got); };
+        ByteSink sink = [&](const void *b, std::size_t n) {
+            if (o.armor) {
+                armoredInput.append(static_cast<const char *>(b), n);
+                return true;
+            }
+            return file.write(b, n);
+        };
+        c.con.print("Just a moment....");
+        bool ok = file.ok() && encryptConventional(source, convPass, sink);
+        c.con.print("\n");
+        if (!ok) {
+            c.con.print("\nEncryption error.\n");
+            return ExitError;
+        }
+        if (o.armor) {
+            file.discard();
+            ok = writeOutputText(c, outPath, enarmor(armoredInput, "message"), true, "Transport armor file");
+        } else if ((ok = file.commit())) {
+            c.con.print("\nCiphertext file: " + c.display(outPath) + "\n");
+        } else {
+            c.con.print("\nError: can't write output file '" + c.display(outPath) + "'\n");
+        }
         if (ok && o.wipe)
             c.wipeInput(in);
         return ok ? ExitOk : ExitError;

@@ -2,6 +2,7 @@
 #include "armor.h"
 #include "crypt.h"
 #include "packets.h"
+#include "symmetric.h"
 #include "util.h"
 
 #include <cstring>
@@ -65,6 +66,11 @@ std::string dearmor(std::string_view text)
 }
 
 bool fileWriter(void *ctx, const void *buf, size_t len) { return static_cast<OutputFile *>(ctx)->write(buf, len); }
+bool convReader(void *ctx, void *buf, size_t len, size_t *read)
+{
+    return static_cast<ConventionalReader *>(ctx)->read(buf, len, read);
+}
+void convCloser(void *) {}
 void fileCloser(void *, bool) {}
 
 // The source of one run of an operation (librnp consumes its input).
@@ -323,6 +329,37 @@ int cmdDecrypt(Context &c)
         return std::nullopt;
     });
 
+    // Conventionally encrypted data in the usual layout is decrypted here (see symmetric.h).
+    std::unique_ptr<ConventionalReader> conv;
+    int convFd = -1;
+    struct FdGuard { int &fd; ~FdGuard() { if (fd >= 0) ::close(fd); } } convGuard{convFd};
+    if (kind == Kind::Encrypted) {
+        if (src.memory) {
+            conv = ConventionalReader::open(-1, *src.memory);
+        } else {
+            convFd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+            if (convFd >= 0)
+                conv = ConventionalReader::open(convFd, {});
+        }
+        if (conv) {
+            symmetricAsked = true;
+            c.con.print("\nFile is conventionally encrypted.  \nYou need a pass phrase to decrypt this file. \n");
+            int tries = c.fixedPass() ? 1 : 3;
+            bool good = false;
+            for (int i = 0; i < tries && !good; ++i) {
+                auto p = c.askPass("Enter pass phrase: ");
+                if (!p)
+                    break;
+                good = conv->setPassPhrase(*p);
+                clearSecret(*p);
+                if (!good)
+                    c.con.print("\nError:  Bad pass phrase.\n");
+            }
+            if (!good)
+                return ExitError;
+        }
+    }
+
     rnp_result_t r = RNP_SUCCESS;
     SigReport rep;
     std::string storedName;
@@ -331,7 +368,11 @@ int cmdDecrypt(Context &c)
     std::vector<std::string> recipientsIds;
     for (int attempt = 0;; ++attempt) {
         tmp.truncate();
-        rnp_input_t rin = src.open();
+        rnp_input_t rin = nullptr;
+        if (conv)
+            rnp_input_from_callback(&rin, convReader, convCloser, conv.get());
+        else
+            rin = src.open();
         rnp_output_t rout = nullptr;
         rnp_output_to_callback(&rout, fileWriter, fileCloser, &tmp);
         rnp_op_verify_t op = nullptr;
@@ -359,6 +400,16 @@ int cmdDecrypt(Context &c)
         }
         rnp_output_destroy(rout);
         rnp_input_destroy(rin);
+        if (conv) {
+            // Read to the end, where the modification detection code is checked.
+            char sink[4096];
+            size_t got = 0;
+            while (conv->read(sink, sizeof sink, &got) && got > 0) {
+            }
+            if (!conv->intact() && (r == RNP_SUCCESS || r == RNP_ERROR_SIGNATURE_INVALID || r == RNP_ERROR_KEY_NOT_FOUND))
+                r = RNP_ERROR_BAD_STATE;
+            break;
+        }
         if (r == RNP_ERROR_BAD_PASSWORD && symmetricAsked && !keyAsked && !c.fixedPass() && attempt < 2) {
             c.con.print("\nError:  Bad pass phrase.\n");
             continue;

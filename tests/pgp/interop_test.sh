@@ -18,6 +18,22 @@ cp bin.dat e.dat; expect_rc "-e" 0 "$PGP" -e e.dat "key holder"
 $GP -d -o e.out e.pgp 2>/dev/null && cmp -s e.out bin.dat && ok "gpg decrypts -e" || fail "gpg -e"
 cp bin.dat u.dat; expect_rc "-c uncompressed" 0 "$PGP" -c u.dat -z secret +compress=off
 $G --passphrase secret -d -o u.out u.pgp 2>/dev/null && cmp -s u.out bin.dat && ok "gpg decrypts uncompressed -c" || fail "gpg uncompressed -c"
+# Conventional messages of sizes around the cipher's block and the length parts, both ways.
+for n in 0 1 17 65535 65537 262145; do
+    head -c $n /dev/urandom >sz.dat
+    for comp in on off; do
+        "$PGP" -c sz.dat -z secret +compress=$comp +force </dev/null >/dev/null 2>&1 &&
+            $G --passphrase secret -d sz.pgp 2>/dev/null | cmp -s - sz.dat || fail "gpg reads -c of $n bytes (compress $comp)"
+        "$PGP" sz.pgp -z secret -o sz.out +force </dev/null >/dev/null 2>&1 && cmp -s sz.out sz.dat || fail "-c of $n bytes back (compress $comp)"
+    done
+    $G --passphrase secret -c --compress-algo none -o szg.gpg sz.dat
+    "$PGP" szg.gpg -z secret -o sz.out +force </dev/null >/dev/null 2>&1 && cmp -s sz.out sz.dat || fail "gpg -c of $n bytes"
+done
+ok "conventional sizes"
+# A changed byte is caught by the modification detection code.
+cp u.pgp flip.pgp; printf 'X' | dd of=flip.pgp bs=1 seek=50000 conv=notrunc 2>/dev/null
+rm -f flip; expect_rc "changed ciphertext" 1 "$PGP" flip.pgp -z secret
+absent "no plaintext from changed ciphertext" flip
 cp plain.txt ea.txt; expect_rc "-ea" 0 "$PGP" -ea ea.txt "<kh@example.org>"
 $GP -d -o ea.out ea.asc 2>/dev/null && cmp -s ea.out plain.txt && ok "gpg decrypts -ea" || fail "gpg -ea"
 cp plain.txt et.txt; expect_rc "-et" 0 "$PGP" -et et.txt kh
