@@ -35,7 +35,9 @@ function(vellora_test name)
     if(ARG_X11)
         list(APPEND env "QT_QPA_PLATFORM=xcb")
         list(APPEND labels x11)
-        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+        # One display for all of them and no window manager: focus and pointer are
+        # shared, so X11 tests take turns.
+        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK x11display)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
