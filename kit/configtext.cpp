@@ -37,7 +37,7 @@ std::optional<std::string> findParam(std::string_view text, std::string_view nam
         std::size_t eq = line.find('=');
         // Only a line that sets this very parameter counts: a name that merely occurs
         // inside another line (a path holding "tmp", a comment) is not its setting.
-        if (eq == std::string_view::npos || isComment(line) || !equalsNoCase(keyOf(line), name))
+        if (eq == std::string_view::npos || isComment(line) || !equalNoCase(keyOf(line), name))
             continue;
         std::string_view value = line.substr(eq + 1);
         while (!value.empty() && value.front() == ' ')
@@ -70,7 +70,7 @@ std::string rewriteParam(std::string_view text, std::string_view name, std::stri
             end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = terminated ? end + 1 : end;
-        if (!isComment(line) && equalsNoCase(keyOf(line), name)) {
+        if (!isComment(line) && equalNoCase(keyOf(line), name)) {
             out += newLine;
             out += '\n';
             out.append(text.substr(pos));

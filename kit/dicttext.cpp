@@ -29,7 +29,7 @@ bool wordAt(std::string_view data, std::size_t start, std::string_view upperWord
         return false;
     if (start + L < data.size() && !isSpace(static_cast<unsigned char>(data[start + L])))
         return false;
-    return equalsNoCase(data.substr(start, L), upperWord);
+    return equalNoCase(data.substr(start, L), upperWord);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ bool forEachLine(std::string_view data, F f)
 bool containsLine(std::string_view data, std::string_view lowerWord)
 {
     return forEachLine(data, [&](std::string_view line) {
-        return !line.empty() && line.front() != '#' && equalsNoCase(line, lowerWord);
+        return !line.empty() && line.front() != '#' && equalNoCase(line, lowerWord);
     });
 }
 
@@ -128,7 +128,7 @@ std::string deleteLines(std::string_view data, std::string_view lowerWord)
     std::string out;
     out.reserve(data.size() + 2);
     forEachLine(data, [&](std::string_view line) {
-        if (!equalsNoCase(line, lowerWord)) {
+        if (!equalNoCase(line, lowerWord)) {
             out += toLower(line);
             out += "\r\n";
         }

@@ -2,6 +2,8 @@
 // the units directly (vellkit_core) and reach these.
 #pragma once
 
+#include "platform/base/text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,9 +18,9 @@ inline constexpr std::size_t kMaxText = 255;
 // Copies `text` into a caller's buffer of `size` bytes (at most size-1 characters and a NUL).
 void copyOut(char *buffer, std::string_view text, std::size_t size = kMaxText + 1);
 
-std::string toLower(std::string_view text);
-std::string toUpper(std::string_view text);
-bool equalsNoCase(std::string_view a, std::string_view b);
+using platform::text::equalNoCase;
+using platform::text::toLower;
+using platform::text::toUpper;
 
 // The PGP directory: PGPPATH (native values converted to DOS) with one backslash appended.
 std::string pgpDirectory();

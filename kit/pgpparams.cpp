@@ -46,30 +46,6 @@ constexpr Default kDefaults[] = {
     {"Verbose", "1 [Default setting]"},
 };
 
-std::string fromDos(std::string_view raw)
-{
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            continue;
-        out += raw[i];
-    }
-    return out;
-}
-
-std::string toDos(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::string iniName()
 {
     std::string path = pgpDirectory() + "pgp.ini";
@@ -129,7 +105,7 @@ extern "C" int16_t _GetPGPParam(const char *name, char *result, int16_t quoted)
     std::string raw;
     if (!kit::readWholeFile(kit::pgpDirectory() + kit::iniName(), raw))
         return 0;
-    if (auto value = kit::findParam(kit::fromDos(raw), name)) {
+    if (auto value = kit::findParam(platform::text::fromDosText(raw), name)) {
         if (quoted == 1) {
             if (value->size() > kit::kMaxText - 2)
                 value->resize(kit::kMaxText - 2);
@@ -173,7 +149,7 @@ extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
     if (::stat(native->c_str(), &st) != 0) {
         // No configuration file yet: start one holding just this parameter.
         if (errno == ENOENT)
-            kit::replaceFile(*native, kit::toDos(kit::rewriteParam({}, name, normalised, quoted == 1)),
+            kit::replaceFile(*native, platform::text::toDosText(kit::rewriteParam({}, name, normalised, quoted == 1)),
                              0644);
         return 0;
     }
@@ -186,7 +162,7 @@ extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
         if (::link(native->c_str(), nativeBackup->c_str()) != 0)
             kit::replaceFile(*nativeBackup, raw, st.st_mode & 07777);
     }
-    const std::string text = kit::rewriteParam(kit::fromDos(raw), name, normalised, quoted == 1);
-    kit::replaceFile(*native, kit::toDos(text), st.st_mode & 07777);
+    const std::string text = kit::rewriteParam(platform::text::fromDosText(raw), name, normalised, quoted == 1);
+    kit::replaceFile(*native, platform::text::toDosText(text), st.st_mode & 07777);
     return 0;
 }

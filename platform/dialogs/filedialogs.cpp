@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialogs.h"
 
+#include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/script/script.h"
 
@@ -17,15 +18,6 @@ namespace platform::dialogs {
 namespace {
 
 QString fromBytes(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::string trimmed(std::string_view s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
 
 // "*.txt; *.doc" as Qt patterns. DOS matches without regard to case and "*.*"
 // matches every name, with or without a dot.
@@ -101,7 +93,7 @@ std::optional<std::vector<std::string>> scriptedFiles(const FileDialog &request,
     std::string_view rest = *line;
     if (rest.substr(0, 5) != "file " && rest != "file")
         script::fail("expected a file line for the dialog \"" + request.title + "\", found \"" + *line + "\"");
-    std::string operand = trimmed(rest.substr(4));
+    std::string operand(text::trim(rest.substr(4)));
     if (operand.empty())
         script::fail("the line \"" + *line + "\" names no file");
     if (operand == "cancel")

@@ -1,6 +1,7 @@
 #include "platform/dosfs/dosfs.h"
 
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/profile/profile.h"
 
 #include <algorithm>
@@ -21,29 +22,12 @@ namespace platform::dosfs {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+using text::equalNoCase;
+using text::trim;
+constexpr char upper(char c) { return text::toUpper(c); }
+constexpr char lower(char c) { return text::toLower(c); }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isSep(char c) { return c == '\\' || c == '/'; }
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::vector<std::string_view> split(std::string_view s, char sep)
 {
@@ -1011,30 +995,6 @@ bool exists(std::string_view dosPath)
     auto native = toNative(dosPath);
     struct stat st;
     return native && ::lstat(native->c_str(), &st) == 0;
-}
-
-std::string toDosText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string fromDosText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out += text[i];
-    }
-    return out;
 }
 
 struct TextReader::Impl {

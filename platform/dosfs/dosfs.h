@@ -11,6 +11,8 @@
 // DOS paths this unit returns carry the drive letter in lower case ("c:\pgp").
 #pragma once
 
+#include "platform/base/text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -138,8 +140,8 @@ bool removeDirectory(std::string_view dosPath);
 bool exists(std::string_view dosPath);
 
 // DOS text mode on a whole string: "\n" -> "\r\n" on writing; "\r\n" -> "\n" on reading.
-std::string toDosText(std::string_view text);
-std::string fromDosText(std::string_view text);
+using text::toDosText;
+using text::fromDosText;
 
 // A text file read line by line in DOS text mode (CR of CR LF dropped).
 // Lines longer than `maxLine` are returned in pieces of `maxLine` characters

@@ -1,5 +1,6 @@
 #include "platform/doswindow/DosSession.h"
 
+#include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/doswindow/DosScreen.h"
 #include "platform/doswindow/dosline.h"
@@ -65,16 +66,6 @@ bool existsAsPath(std::string_view dosPath)
     return native && ::stat(native->c_str(), &st) == 0;
 }
 
-bool sameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 DosSession::DosSession(DosScreen *screen, QObject *parent) : QObject(parent), screen_(screen)
@@ -137,10 +128,7 @@ void DosSession::finish()
 
 std::string DosSession::prompt() const
 {
-    std::string dir = dosfs::currentDirectory();
-    for (char &c : dir)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return dir + ">";
+    return text::toUpper(dosfs::currentDirectory()) + ">";
 }
 
 int DosSession::openRedirection(const Redirection &r, bool *discard)
@@ -149,7 +137,7 @@ int DosSession::openRedirection(const Redirection &r, bool *discard)
     std::string target = r.target;
     if (!target.empty() && target.back() == ':')
         target.pop_back();
-    if (sameNoCase(target, "nul")) {
+    if (text::equalNoCase(target, "nul")) {
         *discard = true;
         return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }

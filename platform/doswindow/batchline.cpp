@@ -1,5 +1,7 @@
 #include "platform/doswindow/batchline.h"
 
+#include "platform/base/text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,28 +9,14 @@ namespace platform::doswindow {
 
 namespace {
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-std::string trimmed(std::string_view s)
-{
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
+using text::toLower;
+using text::trim;
 
 // The operand of a command taking one name: the whole rest (a name may hold
 // blanks), with surrounding quotes removed when the text as written is not a file.
 std::string oneName(std::string_view rest, const FileTest &exists)
 {
-    std::string name = trimmed(rest);
+    std::string name(trim(rest));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"' && !(exists && exists(name)))
         name = name.substr(1, name.size() - 2);
     return name;
@@ -53,14 +41,14 @@ BatchLine parseBatchLine(std::string_view raw, const FileTest &exists)
         skipBlanks();
     }
     out.line = std::string(s);
-    if (trimmed(s).empty())
+    if (trim(s).empty())
         return out;
 
     // The command word ends at a blank; "cd\" and "cd.." as DOS allowed.
     std::size_t end = 0;
     while (end < s.size() && s[end] != ' ' && s[end] != '\t')
         ++end;
-    std::string word = lower(s.substr(0, end));
+    std::string word = toLower(s.substr(0, end));
     std::string_view rest = s.substr(end);
     if (word.size() > 2 && word.compare(0, 2, "cd") == 0 && (word[2] == '\\' || word[2] == '.')) {
         rest = s.substr(2);
@@ -70,9 +58,9 @@ BatchLine parseBatchLine(std::string_view raw, const FileTest &exists)
         rest.remove_prefix(1); // the one separating blank; echo keeps the others
 
     if (word.size() == 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])) &&
-        trimmed(rest).empty()) {
+        trim(rest).empty()) {
         out.kind = BatchLine::Drive;
-        out.drive = char(std::toupper(static_cast<unsigned char>(word[0])));
+        out.drive = text::toUpper(word[0]);
         return out;
     }
     if (word == "rem") {
@@ -82,7 +70,7 @@ BatchLine parseBatchLine(std::string_view raw, const FileTest &exists)
     if (word == "echo") {
         const SplitRedirection split = splitRedirection(rest);
         out.redirection = split.redirection;
-        const std::string arg = lower(trimmed(split.text));
+        const std::string arg = toLower(trim(split.text));
         if (arg == "off" && !out.redirection)
             out.kind = BatchLine::EchoOff;
         else if (arg == "on" && !out.redirection)
@@ -131,7 +119,7 @@ BatchLine parseBatchLine(std::string_view raw, const FileTest &exists)
         out.kind = BatchLine::Shell;
     } else {
         out.kind = BatchLine::Program;
-        out.text = trimmed(body);
+        out.text = trim(body);
     }
     return out;
 }

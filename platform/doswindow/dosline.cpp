@@ -1,5 +1,6 @@
 #include "platform/doswindow/dosline.h"
 
+#include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <algorithm>
@@ -12,15 +13,8 @@ namespace platform::doswindow {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
+using text::isBlank;
+using text::toLower;
 
 std::string_view baseName(std::string_view path)
 {
@@ -124,7 +118,7 @@ std::vector<std::string> splitArguments(std::string_view tail, const FileTest &e
 
 bool isPgp(std::string_view program)
 {
-    const std::string base = lower(baseName(unquote(program)));
+    const std::string base = toLower(baseName(unquote(program)));
     return base == "pgp.exe" || base == "pgp";
 }
 
@@ -314,13 +308,13 @@ std::string findProgram(std::string_view dosName)
 
 bool isCommandCom(std::string_view program)
 {
-    const std::string base = lower(baseName(unquote(program)));
+    const std::string base = toLower(baseName(unquote(program)));
     return base == "command.com" || base == "command";
 }
 
 bool isBatch(std::string_view name)
 {
-    const std::string l = lower(unquote(name));
+    const std::string l = toLower(unquote(name));
     return l.size() >= 4 && l.compare(l.size() - 4, 4, ".bat") == 0;
 }
 

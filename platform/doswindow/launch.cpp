@@ -1,6 +1,7 @@
 #include "platform/doswindow/launch.h"
 
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/doswindow/channel.h"
 #include "platform/doswindow/dosline.h"
@@ -53,15 +54,6 @@ std::string doswindowProgram()
     return {};
 }
 
-std::string trim(std::string_view s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
 bool sendAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -82,7 +74,7 @@ unsigned start(std::string_view commandLineIn, int showCmd, pid_t *pid)
 {
     if (pid)
         *pid = 0;
-    const std::string line = trim(commandLineIn);
+    const std::string line(text::trim(commandLineIn, " \t\r\n"));
     if (line.empty())
         return 2;
 

@@ -1,5 +1,7 @@
 #include "platform/doswindow/pif.h"
 
+#include "platform/base/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
@@ -8,18 +10,6 @@
 #include <vector>
 
 namespace platform::doswindow {
-
-namespace {
-
-bool sameNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-} // namespace
 
 std::optional<PifSettings> readPif(const std::string &nativePath)
 {
@@ -57,7 +47,7 @@ std::string pifBeside(const std::string &nativeProgram)
                 found = wanted;
                 break;
             }
-            if (found.empty() && sameNoCase(name, wanted))
+            if (found.empty() && text::equalNoCase(name, wanted))
                 found = std::string(name);
         }
         ::closedir(d);

@@ -3,6 +3,7 @@
 #include "platform/exec/exec.h"
 
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/doswindow/launch.h"
 #include "platform/script/script.h"
 
@@ -26,21 +27,13 @@ namespace {
 
 std::atomic<pid_t> lastPid { 0 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using text::isBlank;
 
 // "C:\VELLORA\VELLRX.EXE" -> "vellrx" when it names one of our windowed programs.
 std::string windowedProgram(std::string_view program)
 {
     size_t cut = program.find_last_of("\\/:");
-    std::string name = lower(cut == std::string_view::npos ? program : program.substr(cut + 1));
+    std::string name = text::toLower(cut == std::string_view::npos ? program : program.substr(cut + 1));
     if (name.size() > 4 && name.ends_with(".exe"))
         name.resize(name.size() - 4);
     for (const char *known : { "vellrx", "clipbrd", "winhelp" }) {

@@ -1,6 +1,7 @@
 #include "platform/profile/profile.h"
 
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <algorithm>
@@ -17,28 +18,8 @@ namespace platform::profile {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using text::equalNoCase;
+using text::trim;
 
 class Fd {
 public:
@@ -281,13 +262,6 @@ std::optional<Document> load(std::string_view file, bool *missing = nullptr)
     return Document::parse(*data);
 }
 
-std::string lowerName(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        c = lower(c);
-    return out;
-}
 
 // A name in a directory, found without regard to case (exact match first).
 std::string lookupInDirectory(const std::string &dir, std::string_view name)
@@ -501,7 +475,7 @@ std::vector<std::string> keyNames(std::string_view section, std::string_view fil
         const Line &l = doc->lines[i];
         if (l.kind != Line::Key)
             continue;
-        std::string low = lowerName(l.name);
+        std::string low = text::toLower(l.name);
         if (std::find(seen.begin(), seen.end(), low) != seen.end())
             continue;
         seen.push_back(low);
@@ -520,7 +494,7 @@ std::vector<std::string> sectionNames(std::string_view file)
     for (const Line &l : doc->lines) {
         if (l.kind != Line::Section)
             continue;
-        std::string low = lowerName(l.name);
+        std::string low = text::toLower(l.name);
         if (std::find(seen.begin(), seen.end(), low) != seen.end())
             continue;
         seen.push_back(low);
