@@ -88,7 +88,7 @@ bool writeOutputText(Context &c, const std::string &path, std::string_view data,
     return true;
 }
 
-std::optional<std::string> makeSignature(Context &c, Keyring &ring, const Key &signer, const std::string &pass,
+std::optional<std::string> makeSignature(Context &, Keyring &ring, const Key &signer, const std::string &pass,
                                          const std::string &path, bool text)
 {
     uint32_t now = static_cast<uint32_t>(std::time(nullptr));
@@ -123,7 +123,6 @@ std::optional<std::string> makeSignature(Context &c, Keyring &ring, const Key &s
     }
     rnp_output_destroy(out);
     rnp_input_destroy(in);
-    (void)c;
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "armor.h"
 #include "crypt.h"
 #include "packets.h"
+#include "literal.h"
 #include "symmetric.h"
 #include "util.h"
 
@@ -66,9 +67,24 @@ std::string dearmor(std::string_view text)
 }
 
 bool fileWriter(void *ctx, const void *buf, size_t len) { return static_cast<OutputFile *>(ctx)->write(buf, len); }
+// What librnp reads when the inside was not taken by LiteralReader: the bytes
+// already read, then the rest.
+struct ConvInput {
+    ConventionalReader *conv = nullptr;
+    std::string head;
+    std::size_t pos = 0;
+};
 bool convReader(void *ctx, void *buf, size_t len, size_t *read)
 {
-    return static_cast<ConventionalReader *>(ctx)->read(buf, len, read);
+    auto *in = static_cast<ConvInput *>(ctx);
+    if (in->pos < in->head.size()) {
+        std::size_t n = std::min(len, in->head.size() - in->pos);
+        std::memcpy(buf, in->head.data() + in->pos, n);
+        in->pos += n;
+        *read = n;
+        return true;
+    }
+    return in->conv->read(buf, len, read);
 }
 void convCloser(void *) {}
 void fileCloser(void *, bool) {}
@@ -238,10 +254,8 @@ int cmdDecrypt(Context &c)
     }
     Source src{in, std::nullopt};
     Kind kind = Kind::Unknown;
-    bool armored = false;
     auto begin = head.find("-----BEGIN PGP ");
     if (begin != std::string::npos && !(static_cast<uint8_t>(head[0]) & 0x80)) {
-        armored = true;
         auto whole = readFile(in);
         if (!whole)
             return ExitError;
@@ -366,11 +380,43 @@ int cmdDecrypt(Context &c)
     uint32_t storedTime = 0;
     bool noKey = false;
     std::vector<std::string> recipientsIds;
-    for (int attempt = 0;; ++attempt) {
+    ConvInput convInput;
+    bool done = false;
+    if (conv) {
+        convInput.conv = conv.get();
+        ByteSource convSrc = [&](void *b, std::size_t n, std::size_t *got) { return conv->read(b, n, got); };
+        if (auto lit = LiteralReader::open(convSrc, convInput.head)) {
+            // Plain data: straight to the output file.
+            std::string buf(1 << 18, '\0');
+            bool ok = true;
+            for (;;) {
+                std::size_t got = 0;
+                if (!lit->read(buf.data(), buf.size(), &got)) {
+                    ok = false;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                if (!tmp.write(buf.data(), got)) {
+                    ok = false;
+                    break;
+                }
+            }
+            char sink[4096];
+            std::size_t got = 0;
+            while (ok && conv->read(sink, sizeof sink, &got) && got > 0) {
+            }
+            storedName = lit->name();
+            storedTime = lit->mtime();
+            r = ok && conv->intact() ? RNP_SUCCESS : RNP_ERROR_BAD_STATE;
+            done = true;
+        }
+    }
+    for (int attempt = 0; !done; ++attempt) {
         tmp.truncate();
         rnp_input_t rin = nullptr;
         if (conv)
-            rnp_input_from_callback(&rin, convReader, convCloser, conv.get());
+            rnp_input_from_callback(&rin, convReader, convCloser, &convInput);
         else
             rin = src.open();
         rnp_output_t rout = nullptr;
@@ -523,7 +569,6 @@ int cmdDecrypt(Context &c)
         }
         c.con.print("\nWriting signature certificate to '" + c.display(sigPath) + "'\n");
     }
-    (void)armored;
     return status;
 }
 

@@ -90,6 +90,14 @@ public:
     Framer(int tag, const ByteSink &out) : tag_(tag), out_(out) {}
     bool add(const char *p, std::size_t n)
     {
+        // Whole parts go out without a copy while nothing is buffered.
+        while (buf_.size() == pos_ && n > kPart) {
+            std::string head = first() + std::string(1, static_cast<char>(0xE0 | 16));
+            if (!out_(head.data(), head.size()) || !out_(p, kPart))
+                return false;
+            p += kPart;
+            n -= kPart;
+        }
         buf_.append(p, n);
         while (buf_.size() - pos_ > kPart) {
             std::string head = first() + std::string(1, static_cast<char>(0xE0 | 16));

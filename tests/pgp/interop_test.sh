@@ -67,6 +67,13 @@ $G --verify es 2>&1 | grep -q 'Good signature' && ok "gpg checks -d output" || f
 mkdir fromgpg && cd fromgpg
 $G --passphrase secret --symmetric --cipher-algo CAST5 --compress-algo zip -o sym.pgp ../plain.txt
 expect_rc "decrypt gpg --symmetric" 0 "$PGP" sym.pgp -z secret; cmp -s sym ../plain.txt && ok "plaintext" || fail "gpg symmetric plaintext"
+$GP --symmetric --sign --passphrase-repeat 0 -o symsig.pgp ../plain.txt 2>/dev/null
+expect_rc "decrypt gpg --symmetric --sign" 0 "$PGP" symsig.pgp -z pass; cmp -s symsig ../plain.txt && ok "plaintext" || fail "signed symmetric plaintext"
+contains "signature inside conventional encryption" "$T/err" "Good signature from user"
+for ca in zlib bzip2; do
+    $G --passphrase secret --symmetric --compress-algo $ca -o c$ca.pgp ../plain.txt
+    "$PGP" c$ca.pgp -z secret </dev/null >/dev/null 2>&1 && cmp -s c$ca ../plain.txt && ok "gpg --symmetric $ca" || fail "gpg --symmetric $ca"
+done
 $G -e -r kh -o pk.pgp ../bin.dat
 expect_rc "decrypt gpg -e" 0 "$PGP" pk.pgp -z pass; cmp -s pk ../bin.dat && ok "binary plaintext" || fail "gpg -e plaintext"
 $GP -e -s -a -r kh -o pks.asc ../plain.txt
