@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,64 @@ bool isRegularFile(const std::string &native)
     return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// One word of a command tail as a DOS program reads it, from `pos` on: where it
+// stands as written and its text with the quotes removed.
+struct TailWord {
+    std::size_t begin = 0, end = 0;
+    std::string text;
+};
+
+std::optional<TailWord> nextWord(std::string_view line, std::size_t pos)
+{
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    if (pos >= line.size())
+        return std::nullopt;
+    TailWord w;
+    w.begin = pos;
+    bool quoted = false;
+    for (; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '"')
+            quoted = !quoted; // "" is an empty word
+        else if (isBlank(c) && !quoted)
+            break;
+        else
+            w.text += c;
+    }
+    w.end = pos;
+    return w;
+}
+
+// Where a quoted pass phrase that opens at `open` ends (one past its closing quote).
+// The phrase itself may hold quotes and blanks, so its end is the first quote after
+// which the line either ends or goes on with a further option ("-u", "+batchmode")
+// and quotes that pair up.
+std::size_t quotedOperandEnd(std::string_view line, std::size_t open)
+{
+    for (std::size_t k = open + 1; k < line.size(); ++k) {
+        if (line[k] != '"')
+            continue;
+        std::size_t next = k + 1;
+        if (next == line.size())
+            return next;
+        if (!isBlank(line[next]))
+            continue;
+        while (next < line.size() && isBlank(line[next]))
+            ++next;
+        if (next == line.size())
+            return k + 1;
+        if (line[next] != '-' && line[next] != '+')
+            continue;
+        std::size_t quotes = 0;
+        for (std::size_t r = next; r < line.size(); ++r)
+            quotes += line[r] == '"';
+        if (quotes % 2 == 0)
+            return k + 1;
+    }
+    return line.size();
+}
+
 std::string unquote(std::string_view s)
 {
     std::string out;
@@ -42,24 +101,8 @@ std::string unquote(std::string_view s)
 std::vector<std::string> splitTail(std::string_view tail)
 {
     std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (char c : tail) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true; // "" is an empty word
-        } else if (isBlank(c) && !quoted) {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(std::move(word));
+    for (auto w = nextWord(tail, 0); w; w = nextWord(tail, w->end))
+        words.push_back(std::move(w->text));
     return words;
 }
 
@@ -145,59 +188,72 @@ std::optional<std::string> takePassPhrase(std::vector<std::string> &args)
     return pass;
 }
 
-StrippedTail stripPassPhrase(std::string_view tail)
+std::vector<PassOperand> findPassOperands(std::string_view line)
 {
-    // Walk the tail word by word as splitTail does, remembering where each
-    // word starts and ends in the text, so that the operand can be cut out.
-    struct Span { std::size_t begin, end; std::string text; };
-    std::vector<Span> spans;
-    {
-        std::string word;
-        bool inWord = false, quoted = false;
-        std::size_t begin = 0;
-        for (std::size_t i = 0; i < tail.size(); ++i) {
-            const char c = tail[i];
-            if (!inWord && !(isBlank(c) && !quoted))
-                begin = i;
-            if (c == '"') {
-                quoted = !quoted;
-                inWord = true;
-            } else if (isBlank(c) && !quoted) {
-                if (inWord)
-                    spans.push_back({begin, i, std::move(word)});
-                word.clear();
-                inWord = false;
+    std::vector<PassOperand> out;
+    std::size_t pos = 0;
+    while (auto w = nextWord(line, pos)) {
+        pos = w->end;
+        const std::string &t = w->text;
+        if (t.size() < 2 || t[0] != '-' || (t[1] != 'z' && t[1] != 'Z'))
+            continue;
+        PassOperand op;
+        op.begin = w->begin;
+        op.end = w->end;
+        op.letter = t[1];
+        if (line.substr(w->begin, 2) != t.substr(0, 2)) {
+            // Quotes inside the option itself ("-z"): as the program splits it.
+            if (t.size() > 2) {
+                op.hasValue = true;
+                op.phrase = t.substr(2);
+            } else if (auto value = nextWord(line, w->end)) {
+                op.hasValue = true;
+                op.phrase = std::move(value->text);
+                op.end = value->end;
+            }
+        } else {
+            std::size_t at = w->begin + 2;
+            if (at == w->end)
+                while (at < line.size() && isBlank(line[at]))
+                    ++at;
+            op.hasValue = at < line.size();
+            if (!op.hasValue) {
+            } else if (line[at] == '"') {
+                op.end = quotedOperandEnd(line, at);
+                const bool closed = op.end - 1 > at && line[op.end - 1] == '"';
+                op.phrase = std::string(line.substr(at + 1, op.end - at - (closed ? 2 : 1)));
+            } else if (at < w->end) {
+                op.phrase = t.substr(2);
             } else {
-                word += c;
-                inWord = true;
+                auto value = nextWord(line, at);
+                op.phrase = std::move(value->text);
+                op.end = value->end;
             }
         }
-        if (inWord)
-            spans.push_back({begin, tail.size(), std::move(word)});
+        pos = op.end;
+        out.push_back(std::move(op));
     }
+    return out;
+}
+
+StrippedTail stripPassPhrase(std::string_view tail)
+{
     StrippedTail out;
     std::string text(tail);
-    // Cut from the back so earlier positions stay valid.
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const std::string &w = spans[i].text;
-        if (w.size() >= 2 && w[0] == '-' && (w[1] == 'z' || w[1] == 'Z')) {
-            std::size_t last = i;
-            if (w.size() > 2)
-                out.passPhrase = w.substr(2);
-            else if (i + 1 < spans.size())
-                out.passPhrase = spans[++last].text;
-            else
-                out.passPhrase = std::string();
-            std::size_t from = spans[i].begin;
-            while (from > 0 && isBlank(tail[from - 1]))
-                --from;
-            cuts.emplace_back(from, spans[last].end);
-            i = last;
-        }
+    auto operands = findPassOperands(tail);
+    // Cut from the back so earlier positions stay valid; the blanks before an
+    // operand go with it.
+    for (auto it = operands.rbegin(); it != operands.rend(); ++it) {
+        std::size_t from = it->begin;
+        while (from > 0 && isBlank(tail[from - 1]))
+            --from;
+        text.erase(from, it->end - from);
     }
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
-        text.erase(it->first, it->second - it->first);
+    if (!operands.empty())
+        out.passPhrase = std::move(operands.back().phrase);
+    for (auto &op : operands)
+        if (!op.phrase.empty())
+            ::explicit_bzero(op.phrase.data(), op.phrase.size());
     out.tail = std::move(text);
     return out;
 }

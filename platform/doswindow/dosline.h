@@ -45,6 +45,20 @@ struct StrippedTail {
 };
 StrippedTail stripPassPhrase(std::string_view tail);
 
+// A -z operand in a command line as written: [begin, end) holds the option and
+// its pass phrase. A quoted phrase may hold quotes and blanks: it ends at the first
+// quote after which the line ends or goes on with a further option and quotes that
+// pair up. A "-z" with nothing after it has no value. The log mask and the removal
+// of the phrase from a command line both read operands through this one function,
+// so they can never disagree about where a phrase ends.
+struct PassOperand {
+    std::size_t begin = 0, end = 0;
+    char letter = 'z'; // as written: 'z' or 'Z'
+    bool hasValue = false;
+    std::string phrase;
+};
+std::vector<PassOperand> findPassOperands(std::string_view line);
+
 // A trailing "> target" or ">> target" of a batch line: the two last words,
 // the operator standing alone and outside quotes. `text` is the line before the
 // operator (its blanks kept, as DOS echo keeps them). A suffix of the line that

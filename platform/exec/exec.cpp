@@ -4,6 +4,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
+#include "platform/doswindow/dosline.h"
 #include "platform/doswindow/launch.h"
 #include "platform/script/script.h"
 
@@ -175,97 +176,26 @@ CommandLine splitCommandLine(std::string_view commandLine)
 
 std::vector<std::string> splitArguments(std::string_view tail)
 {
-    std::vector<std::string> args;
-    size_t i = 0;
-    while (i < tail.size()) {
-        while (i < tail.size() && isBlank(tail[i]))
-            ++i;
-        if (i >= tail.size())
-            break;
-        std::string arg;
-        bool quoted = false;
-        while (i < tail.size() && (quoted || !isBlank(tail[i]))) {
-            if (tail[i] == '"')
-                quoted = !quoted;
-            else
-                arg += tail[i];
-            ++i;
-        }
-        args.push_back(std::move(arg));
-    }
-    return args;
+    return doswindow::splitTail(tail);
 }
-
-namespace {
-
-// Where a quoted pass phrase that opens at `open` ends (one past its closing quote).
-// The phrase itself may hold quotes and blanks, so its end is the first quote after
-// which the line either ends or goes on with a further option ("-u", "+batchmode")
-// and quotes that pair up.
-size_t quotedOperandEnd(std::string_view line, size_t open)
-{
-    for (size_t k = open + 1; k < line.size(); ++k) {
-        if (line[k] != '"')
-            continue;
-        size_t next = k + 1;
-        if (next == line.size())
-            return next;
-        if (!isBlank(line[next]))
-            continue;
-        while (next < line.size() && isBlank(line[next]))
-            ++next;
-        if (next == line.size())
-            return k + 1;
-        if (line[next] != '-' && line[next] != '+')
-            continue;
-        size_t quotes = 0;
-        for (size_t r = next; r < line.size(); ++r)
-            quotes += line[r] == '"';
-        if (quotes % 2 == 0)
-            return k + 1;
-    }
-    return line.size();
-}
-
-} // namespace
 
 std::string maskSecrets(std::string_view line)
 {
     std::string out;
     out.reserve(line.size());
-    size_t i = 0;
-    bool quoted = false;
-    while (i < line.size()) {
-        bool wordStart = !quoted && (i == 0 || isBlank(line[i - 1]));
-        if (wordStart && i + 1 < line.size() && line[i] == '-' && (line[i + 1] == 'z' || line[i + 1] == 'Z')) {
-            size_t j = i + 2;
-            bool attached = j < line.size() && !isBlank(line[j]);
-            if (!attached) {
-                while (j < line.size() && isBlank(line[j]))
-                    ++j;
-            }
-            if (j >= line.size()) {
-                out.append(line.substr(i)); // "-z" with nothing after it
-                break;
-            }
-            size_t end = j;
-            if (line[j] == '"') {
-                end = quotedOperandEnd(line, j);
-            } else {
-                while (end < line.size() && !isBlank(line[end]))
-                    ++end;
-            }
-            out += line[i];
-            out += line[i + 1];
-            out += " \"***\"";
-            i = end;
-            continue;
-        }
-        if (line[i] == '"')
-            quoted = !quoted;
-        out += line[i];
-        ++i;
+    std::size_t done = 0;
+    for (auto &op : doswindow::findPassOperands(line)) {
+        if (!op.phrase.empty())
+            ::explicit_bzero(op.phrase.data(), op.phrase.size());
+        if (!op.hasValue)
+            continue; // "-z" with nothing after it stays as written
+        out.append(line.substr(done, op.begin - done));
+        out += '-';
+        out += op.letter;
+        out += " \"***\"";
+        done = op.end;
     }
+    out.append(line.substr(done));
     return out;
 }
 

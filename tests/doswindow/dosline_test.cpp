@@ -76,6 +76,46 @@ TEST(PassPhrase, StrippedFromTheTextOfACommandTail)
     }
 }
 
+// The lines the system builds put the phrase in quotes as it stands; the whole
+// phrase is handed on, and nothing of it stays in the command line.
+TEST(PassPhrase, HoldingQuotesAndBlanksIsStrippedWhole)
+{
+    const char *phrases[] = {"open sesame", "quo\"te", "two\" \"quotes", "tr\"ail ", "  lead",
+                             "dash -x +y", "a\" b\" c\" d", "", "\\back\\"};
+    for (const std::string phrase : phrases) {
+        struct Form { std::string tail, rest; } forms[] = {
+            {"-cwa c:\\a.txt -z \"" + phrase + "\"", "-cwa c:\\a.txt"},
+            {"-sat c:\\a.txt -z \"" + phrase + "\" -u \"Bob <b@x.org>\"", "-sat c:\\a.txt -u \"Bob <b@x.org>\""},
+            {"-sat c:\\a.txt -z\"" + phrase + "\" +batchmode", "-sat c:\\a.txt +batchmode"},
+        };
+        for (const Form &f : forms) {
+            const auto s = stripPassPhrase(f.tail);
+            EXPECT_EQ(s.passPhrase, phrase) << f.tail;
+            EXPECT_EQ(s.tail, f.rest) << f.tail;
+        }
+    }
+}
+
+TEST(PassPhrase, OperandsFoundWhereverTheProgramWouldSeeThem)
+{
+    struct Case { const char *line; std::size_t begin, end; bool hasValue; const char *phrase; } cases[] = {
+        {"pgp -zse\"cr et\" f", 4, 15, true, "secr et"},
+        {"pgp \"-z\" secret f", 4, 15, true, "secret"},
+        {"pgp -Z  bare", 4, 12, true, "bare"},
+        {"pgp -z \"open ended", 4, 18, true, "open ended"},
+        {"pgp -s -z", 7, 9, false, ""},
+    };
+    for (const auto &c : cases) {
+        const auto ops = findPassOperands(c.line);
+        ASSERT_EQ(ops.size(), 1u) << c.line;
+        EXPECT_EQ(ops[0].begin, c.begin) << c.line;
+        EXPECT_EQ(ops[0].end, c.end) << c.line;
+        EXPECT_EQ(ops[0].hasValue, c.hasValue) << c.line;
+        EXPECT_EQ(ops[0].phrase, c.phrase) << c.line;
+    }
+    EXPECT_TRUE(findPassOperands("pgp \"c:\\a -zz\\f.txt\" c:\\my-zone").empty());
+}
+
 TEST(Redirection, OnlyAStandaloneOperatorBeforeTheLastWord)
 {
     struct Case { const char *line, *text; const char *target; bool append; } cases[] = {

@@ -70,6 +70,8 @@ TEST(Exec, MasksThePassPhrase)
         // What follows the closing quote may still be part of the phrase: hidden too.
         { "pgp.exe -c -z \"a\" b", "pgp.exe -c -z \"***\"" },
         { "pgp.exe -z bare f", "pgp.exe -z \"***\" f" },
+        // Quotes inside an unquoted phrase group as the program groups them.
+        { "pgp.exe -zse\"cr et\" f", "pgp.exe -z \"***\" f" },
         { "pgp.exe -e f \"Bob\" -z \"a\"b\"", "pgp.exe -e f \"Bob\" -z \"***\"" },
         { "pgp.exe -z \"\"", "pgp.exe -z \"***\"" },
         { "pgp.exe -kv", "pgp.exe -kv" },
