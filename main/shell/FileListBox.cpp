@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include <QKeyEvent>
+#include <QStringList>
 #include <QMenu>
 #include <QMouseEvent>
 #include <algorithm>
@@ -38,6 +39,30 @@ std::vector<std::string> FileListBox::entries() const
 void FileListBox::appendEntry(const std::string &entry)
 {
     addItem(QString::fromStdString(entry));
+}
+
+void FileListBox::appendEntries(const std::vector<std::string> &entries)
+{
+    if (entries.empty())
+        return;
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries.size()));
+    for (const std::string &entry : entries)
+        texts.push_back(QString::fromStdString(entry));
+    addItems(texts);
+}
+
+void FileListBox::removeSelected()
+{
+    // From the last run to the first, so that the rows still to go keep their numbers.
+    const std::vector<int> rows = selectedPositions();
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
+            --begin;
+        model()->removeRows(rows[begin], static_cast<int>(end - begin));
+        end = begin;
+    }
 }
 
 void FileListBox::removeEntry(int index)

@@ -16,6 +16,10 @@ public:
     std::string entry(int index) const;
     std::vector<std::string> entries() const;
     void appendEntry(const std::string &entry);
+    // Many entries at once: one insertion for the model and the view, not one each.
+    void appendEntries(const std::vector<std::string> &entries);
+    // Removes every selected entry, each run of neighbours in one step.
+    void removeSelected();
     void removeEntry(int index);
     void clearEntries();
 

@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <unordered_set>
+
 namespace {
 
 using platform::dialogs::Buttons;
@@ -116,16 +118,22 @@ void MainWindow::addFiles()
 
 void MainWindow::dropFiles(const std::vector<std::string> &dosPaths)
 {
+    // The paths of the List, gathered once per drop: a drop of many files onto a long
+    // List must not turn every entry back into its path once per dropped file.
+    std::unordered_set<std::string> listed;
+    auto gather = [&] {
+        listed.clear();
+        for (int i = 0; i < list_->count(); ++i)
+            listed.insert(entryToName(list_->entry(i)));
+    };
+    gather();
     for (const std::string &dropped : dosPaths) {
         const std::string path = listPath(dosfs::fullPath(dropped));
         // The List's buffers hold 255 characters: a longer path cannot be taken in.
         if (path.size() > 255)
             continue;
         program().currentFile = path;
-        bool known = false;
-        for (int i = 0; i < list_->count() && !known; ++i)
-            known = entryToName(list_->entry(i)) == path;
-        if (known) {
+        if (listed.count(path) != 0) {
             info(this, "\"" + path + "\" is already in the List.");
             continue;
         }
@@ -139,7 +147,14 @@ void MainWindow::dropFiles(const std::vector<std::string> &dosPaths)
             info(this, "Can't add  \"" + path + "\"\nThis file is used by another application.");
             continue;
         }
+        const int before = list_->count();
         takeDroppedFile(path);
+        // Straight in, or "Just add file": one more entry at the end. Whatever else the
+        // drop dialog may run changes the List in its own way: gather it again.
+        if (list_->count() == before + 1)
+            listed.insert(entryToName(list_->entry(before)));
+        else if (list_->count() != before)
+            gather();
     }
 }
 
@@ -174,8 +189,7 @@ void MainWindow::removeFiles()
                                         : "Do you really want to remove these files ?"))
         return;
     platform::feedback::setWaitCursor();
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-        list_->removeEntry(*it);
+    list_->removeSelected();
     platform::feedback::restoreCursor();
     update();
     client_->update();

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,11 @@ SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDi
             return SetResult::Failed;
         if (list.count() > 0)
             list.clearEntries();
+        // Entries go into the List in batches: one insertion per entry costs the view
+        // far more than making the entry.
+        constexpr std::size_t kBatch = 8192;
+        std::vector<std::string> batch;
+        batch.reserve(kBatch);
         while (in >> word) {
             platform::feedback::yield();
             _WaitCursor();
@@ -73,9 +79,15 @@ SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDi
             // The kit's buffers hold 255 characters: a longer word names no file of ours.
             if (word.size() > 255)
                 continue;
-            if (auto entry = nameToEntry(word))
-                list.appendEntry(*entry);
+            if (auto entry = nameToEntry(word)) {
+                batch.push_back(std::move(*entry));
+                if (batch.size() == kBatch) {
+                    list.appendEntries(batch);
+                    batch.clear();
+                }
+            }
         }
+        list.appendEntries(batch);
     }
     if (inProgramDirectory)
         dosfs::removeFile(path);
