@@ -6,6 +6,7 @@
 #include "rsasign.h"
 #include "util.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -204,6 +205,11 @@ int cmdKeyGenerate(Context &c)
         }
         rnp_key_lock(primary.get());
     }
+    if (r == RNP_SUCCESS) {
+        RnpString fpr;
+        rnp_key_get_fprint(primary.get(), fpr.out());
+        ring->markPublic(fpr.str());
+    }
     if (r != RNP_SUCCESS) {
         c.con.print("\nKey generation failed: " + std::string(rnp_result_to_string(r)) + "\n");
         return ExitError;
@@ -243,6 +249,17 @@ int addKeysFromData(Context &c, const std::string &raw, const std::string &keyri
     if (r != RNP_SUCCESS) {
         c.con.print("\nError: no valid keys found in the key file.\n");
         return ExitError;
+    }
+    if (!rc.pub.empty()) {
+        // Every key of the key file goes onto the public ring.
+        std::string j = json.str();
+        for (std::size_t p = j.find("\"fingerprint\":\""); p != std::string::npos; p = j.find("\"fingerprint\":\"", p)) {
+            p += 15;
+            std::string f = j.substr(p, j.find('"', p) - p);
+            for (auto &ch : f)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            ring->markPublic(f);
+        }
     }
     auto after = signatureCounts(*ring);
     auto secAfter = secretFprs(*ring);
@@ -366,7 +383,7 @@ int cmdKeyRemove(Context &c)
     if (!ring)
         return ExitError;
     c.con.print("\nRemoving from key ring: '" + rc.display + "', userid \"" + ops[0] + "\".\n");
-    auto key = findOne(c, *ring, ops[0], rc.display);
+    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
     if (!key)
         return ExitError;
     showKey(c, *key);
@@ -405,27 +422,27 @@ int cmdKeyRemove(Context &c)
         c.con.print("\nUser ID removed from key ring.\n");
         return ExitOk;
     }
-    bool pubSide = !rc.pub.empty() && key->publicPart;
+    std::string fpr = key->fpr;
+    bool pubSide = !rc.pub.empty() && ring->inPublicRing(fpr);
     bool secSide = false;
     if (key->secret && !rc.sec.empty()) {
-        if (!pubSide)
+        if (!pubSide) {
             secSide = true;
-        else {
+        } else {
             c.con.print("\nKey or user ID is also present in secret keyring.\n");
             secSide = c.con.askYesNo("Do you also want to remove it from the secret keyring (y/N)? ");
         }
     }
-    // The public ring is written from the public part; the secret ring keeps its own copy.
-    uint32_t flags = RNP_KEY_REMOVE_SUBKEYS | (pubSide ? RNP_KEY_REMOVE_PUBLIC : 0) | (secSide ? RNP_KEY_REMOVE_SECRET : 0);
-    std::string fpr = key->fpr;
-    bool keepSecretCopy = key->secret && !secSide;
-    if (keepSecretCopy && pubSide) {
-        // librnp writes a secret key's public half into the public ring, so the secret
-        // ring is saved before the public part goes.
-        if (!saveRings(c, *ring, false, true))
-            return ExitError;
-    }
-    if (rnp_key_remove(key->handle.get(), flags) != RNP_SUCCESS) {
+    // A secret key kept on its ring keeps its public half in the context; the
+    // public ring is then written without it.
+    uint32_t flags = RNP_KEY_REMOVE_SUBKEYS;
+    if (pubSide && (!key->secret || secSide))
+        flags |= RNP_KEY_REMOVE_PUBLIC;
+    if (secSide)
+        flags |= RNP_KEY_REMOVE_SECRET;
+    if (pubSide)
+        ring->unmarkPublic(fpr);
+    if ((flags & (RNP_KEY_REMOVE_PUBLIC | RNP_KEY_REMOVE_SECRET)) && rnp_key_remove(key->handle.get(), flags) != RNP_SUCCESS) {
         c.con.print("\nError: the key could not be removed.\n");
         return ExitError;
     }
@@ -509,7 +526,7 @@ int cmdKeyRemoveSigs(Context &c)
     auto ring = loadRing(c, rc);
     if (!ring)
         return ExitError;
-    auto key = findOne(c, *ring, ops[0], rc.display);
+    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
     if (!key)
         return ExitError;
     c.con.print("\nRemoving signatures from userid '" + ops[0] + "' in key ring '" + rc.display + "'\n");
@@ -573,7 +590,7 @@ int cmdKeyEdit(Context &c)
     if (!ring)
         return ExitError;
     c.con.print("\nEditing userid \"" + ops[0] + "\" in key ring: '" + rc.display + "'.\n");
-    auto key = findOne(c, *ring, ops[0], rc.display);
+    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
     if (!key)
         return ExitError;
     showKey(c, *key);

@@ -126,6 +126,7 @@ bool Keyring::load(const std::string &pubPath, const std::string &secPath)
     secPath_ = secPath;
     if (!loadFile(ffi_, pubPath, RNP_LOAD_SAVE_PUBLIC_KEYS, error_))
         return false;
+    markAllPublic();
     if (!secPath.empty() && !loadFile(ffi_, secPath, RNP_LOAD_SAVE_SECRET_KEYS, error_))
         return false;
     if (!pubPath.empty())
@@ -141,15 +142,77 @@ bool Keyring::saveRing(const std::string &path, uint32_t flags, unsigned mode)
     bool ok = rnp_save_keys(ffi_, "GPG", out, flags) == RNP_SUCCESS;
     uint8_t *buf = nullptr;
     size_t len = 0;
-    ok = ok && rnp_output_memory_get_buf(out, &buf, &len, false) == RNP_SUCCESS;
-    ok = ok && writeFileAtomic(path, std::string_view(reinterpret_cast<const char *>(buf), len), mode);
+    if (!ok) {
+        // librnp refuses to save a ring without keys: that is an empty file.
+        size_t count = 1;
+        if (flags & RNP_LOAD_SAVE_SECRET_KEYS)
+            rnp_get_secret_key_count(ffi_, &count);
+        else
+            rnp_get_public_key_count(ffi_, &count);
+        ok = count == 0;
+    } else if (rnp_output_memory_get_buf(out, &buf, &len, false) != RNP_SUCCESS) {
+        buf = nullptr; // nothing written: an empty ring
+        len = 0;
+    }
+    ok = ok && writeFileAtomic(path, buf ? std::string_view(reinterpret_cast<const char *>(buf), len) : std::string_view(), mode);
     rnp_output_destroy(out);
     if (!ok)
         error_ = "Unable to write key ring file '" + path + "'";
     return ok;
 }
 
-bool Keyring::savePublic() { return saveRing(pubPath_, RNP_LOAD_SAVE_PUBLIC_KEYS, 0644); }
+void Keyring::markAllPublic()
+{
+    rnp_identifier_iterator_t it = nullptr;
+    if (rnp_identifier_iterator_create(ffi_, &it, "fingerprint") != RNP_SUCCESS)
+        return;
+    const char *fp = nullptr;
+    while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) {
+        KeyHandle h;
+        bool primary = false;
+        if (rnp_locate_key(ffi_, "fingerprint", fp, h.out()) == RNP_SUCCESS && h &&
+            rnp_key_is_primary(h.get(), &primary) == RNP_SUCCESS && primary)
+            publicSet_.insert(fp);
+    }
+    rnp_identifier_iterator_destroy(it);
+}
+
+bool Keyring::savePublic()
+{
+    std::vector<Key> all;
+    bool everything = true;
+    rnp_identifier_iterator_t it = nullptr;
+    if (rnp_identifier_iterator_create(ffi_, &it, "fingerprint") == RNP_SUCCESS) {
+        const char *fp = nullptr;
+        while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) {
+            KeyHandle h;
+            bool primary = false;
+            if (rnp_locate_key(ffi_, "fingerprint", fp, h.out()) == RNP_SUCCESS && h &&
+                rnp_key_is_primary(h.get(), &primary) == RNP_SUCCESS && primary && !publicSet_.count(fp))
+                everything = false;
+        }
+        rnp_identifier_iterator_destroy(it);
+    }
+    if (everything)
+        return saveRing(pubPath_, RNP_LOAD_SAVE_PUBLIC_KEYS, 0644);
+    // Some secret keys are not on the public ring: write the ring key by key.
+    std::string data;
+    for (auto &k : keys()) {
+        rnp_output_t out = nullptr;
+        rnp_output_to_memory(&out, 0);
+        uint8_t *buf = nullptr;
+        size_t len = 0;
+        if (rnp_key_export(k.handle.get(), out, RNP_KEY_EXPORT_PUBLIC | RNP_KEY_EXPORT_SUBKEYS) == RNP_SUCCESS &&
+            rnp_output_memory_get_buf(out, &buf, &len, false) == RNP_SUCCESS)
+            data.append(reinterpret_cast<char *>(buf), len);
+        rnp_output_destroy(out);
+    }
+    if (!writeFileAtomic(pubPath_, data, 0644)) {
+        error_ = "Unable to write key ring file '" + pubPath_ + "'";
+        return false;
+    }
+    return true;
+}
 bool Keyring::saveSecret() { return !secPath_.empty() && saveRing(secPath_, RNP_LOAD_SAVE_SECRET_KEYS, 0600); }
 
 Key Keyring::describe(rnp_key_handle_t h) const
@@ -196,7 +259,7 @@ std::vector<Key> Keyring::keys(bool secretOnly) const
         if (!primary)
             continue;
         Key k = describe(h.get());
-        if (secretOnly && !k.secret)
+        if (secretOnly ? !k.secret : !publicSet_.count(fp))
             continue;
         k.handle = std::move(h);
         out.push_back(std::move(k));

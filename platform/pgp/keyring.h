@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,16 @@ public:
     rnp_ffi_t ffi() const { return ffi_; }
     void setPassProvider(PassProvider p) { pass_ = std::move(p); }
 
-    // Primary keys in keyring order.
+    // Primary keys in keyring order: those of the public ring, or with
+    // secretOnly those that have a secret key.
     std::vector<Key> keys(bool secretOnly = false) const;
+    // The public ring holds exactly these keys (a secret key's public half is in
+    // the context whether or not the public ring has it).
+    void markPublic(const std::string &fpr) { publicSet_.insert(fpr); }
+    void unmarkPublic(const std::string &fpr) { publicSet_.erase(fpr); }
+    bool inPublicRing(const std::string &fpr) const { return publicSet_.count(fpr) != 0; }
+    // Marks every primary key now in the context that has a public part.
+    void markAllPublic();
     // PGP 2.x selection: "0x" + 8 (or 16) hex digits names a key ID; anything else
     // is a case-insensitive substring of a user ID.
     std::vector<Key> find(const std::string &spec, bool secretOnly = false) const;
@@ -126,6 +135,7 @@ private:
     std::string error_;
     PassProvider pass_;
     TrustFile trust_;
+    std::set<std::string> publicSet_;
 };
 
 // Path of the trust file of a public keyring.

@@ -34,10 +34,10 @@ std::string fingerprintLine(const std::string &fpr)
     return s;
 }
 
-std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params)
+std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bool secretRing)
 {
     std::vector<KeyView> views;
-    for (auto &k : ring.keys()) {
+    for (auto &k : ring.keys(secretRing)) {
         KeyView v;
         TrustEntry te = ring.trust().get(k.fpr);
         v.owner = k.secret ? Trust::Ultimate : te.trust;
@@ -174,7 +174,7 @@ int cmdKeyList(Context &c)
     tp.completesNeeded = static_cast<int>(c.cfg.number("completes_needed", 1));
     tp.marginalsNeeded = static_cast<int>(c.cfg.number("marginals_needed", 2));
     tp.certDepth = static_cast<int>(c.cfg.number("cert_depth", 4));
-    auto views = buildTrustView(ring, tp);
+    auto views = buildTrustView(ring, tp, secretRing);
 
     std::string text = "\nKey ring: '" + ringDisplay + "'";
     text += "\nType bits/keyID    Date       User ID\n";

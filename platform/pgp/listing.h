@@ -41,7 +41,7 @@ struct KeyView {
 };
 
 // Loads the certifications of every key and computes validity.
-std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params);
+std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bool secretRing = false);
 
 // One key line: "pub  2048/5A2D3E4F 2026/12/22 Key Holder <kh@example.org>".
 std::string keyLine(const std::string &type, const Key &k, const std::string &uid);

@@ -81,6 +81,17 @@ expect_rc "select by <address>" 0 "$PGP" -kv "<op@example.org>"
 contains "address selects" "$T/out" "Other Person"
 expect_rc "unknown user ID" 1 "$PGP" -kv nobody@nowhere
 
+# -kr of our own key: the public key goes; the secret key only when asked for.
+make_key 1024 "Own Second <os@example.org>" pass2
+printf 'y\nn\n' | "$PGP" -kr os@example.org >/dev/null 2>&1 || fail "-kr own key"
+"$PGP" -kv os@example.org >/dev/null 2>&1 && fail "public key still listed" || ok "public key removed"
+"$PGP" -kv secring.pgp 2>/dev/null | grep -q "^sec .*Own Second" && ok "secret key kept" || fail "secret key lost"
+"$PGP" -ka "$T/op.pgp" >/dev/null 2>&1
+"$PGP" -kv os@example.org >/dev/null 2>&1 && fail "a later ring write brought the public key back" || ok "public ring stays without it"
+printf 'y\n' | "$PGP" -kr os@example.org secring.pgp >/dev/null 2>&1 || fail "-kr on the secret ring"
+"$PGP" -kv secring.pgp 2>/dev/null | grep -q "Own Second" && fail "secret key not removed" || ok "secret key removed"
+"$PGP" -kv secring.pgp 2>/dev/null | grep -q "^sec .*Key Holder" && ok "other secret key kept" || fail "other secret key lost"
+
 # Through the pager (stdout not a terminal: the text as it is).
 "$PGP" -mkvc >"$T/mkvc" 2>/dev/null
 grep -q "Key fingerprint =" "$T/mkvc" && ok "-mkvc" || fail "-mkvc"
