@@ -259,7 +259,7 @@ int cmdDecrypt(Context &c)
         auto whole = readFile(in);
         if (!whole)
             return ExitError;
-        std::string text = whole->substr(whole->find("-----BEGIN PGP "));
+        std::string text = armoredPart(*whole);
         std::string err;
         if (auto joined = joinArmorParts(in, text, err)) {
             text = std::move(*joined);

@@ -223,9 +223,8 @@ int cmdKeyGenerate(Context &c)
 int addKeysFromData(Context &c, const std::string &raw, const std::string &keyringOperand)
 {
     std::string data = raw;
-    auto b = data.find("-----BEGIN PGP ");
-    if (b != std::string::npos && !data.empty() && !(static_cast<uint8_t>(data[0]) & 0x80))
-        data = data.substr(b);
+    if (!data.empty() && !(static_cast<uint8_t>(data[0]) & 0x80))
+        data = armoredPart(data);
     RingChoice rc{c.pubPath, c.secPath, c.pubDisplay};
     if (!keyringOperand.empty()) {
         std::string p = c.resolveKeyring(keyringOperand);

@@ -156,6 +156,18 @@ std::string nativePath(std::string_view operand)
     return r;
 }
 
+std::string armoredPart(std::string_view text)
+{
+    auto b = text.find("-----BEGIN PGP ");
+    if (b == std::string_view::npos)
+        return std::string(text);
+    auto e = text.rfind("-----END PGP ");
+    if (e == std::string_view::npos || e < b)
+        return std::string(text.substr(b));
+    auto nl = text.find('\n', e);
+    return std::string(text.substr(b, nl == std::string_view::npos ? std::string_view::npos : nl + 1 - b));
+}
+
 bool fileExists(const std::string &path)
 {
     struct stat st {};

@@ -32,6 +32,10 @@ std::string defaultExtension(std::string_view path, std::string_view ext);
 // goes through the drive map, anything else is native.
 std::string nativePath(std::string_view operand);
 
+// The armoured part of a text: from its first "-----BEGIN PGP " line to the end of
+// its last "-----END PGP " line (mail text around it, a trailing NUL, are dropped).
+std::string armoredPart(std::string_view text);
+
 bool fileExists(const std::string &path);
 std::optional<std::string> readFile(const std::string &path);
 // Writes the whole file through a temp file and a rename.

@@ -57,6 +57,11 @@ $G --verify cs.asc 2>&1 | grep -q 'Good signature' && ok "gpg checks the clear s
 $G -o cs.out -d cs.asc 2>/dev/null; tr -d '\r' <cs.out | cmp -s - <(sed 's/ *$//' plain.txt) && ok "clear-signed text comes back" || fail "clearsig text changed"
 grep -c $'\r$' cs.asc | grep -qx "$(wc -l <cs.asc)" && ok "clear-signed file is DOS text" || fail "mixed line ends in clear signature"
 
+# An armoured message inside mail text, as it comes from the clipboard.
+{ printf 'Hi,\r\n\r\n'; cat ea.asc; printf '\r\n-- \r\nsig\r\n'; } >mail.tmp
+rm -f mail; expect_rc "armour inside mail text" 0 "$PGP" mail.tmp -z pass
+cmp -s mail plain.txt && ok "mail text dropped" || fail "armour in mail text"
+
 # -b and -d output.
 cp s.pgp sb.pgp; rm -f sb sb.sig; expect_rc "-b splits a signed file" 0 "$PGP" -b sb.pgp
 cmp -s sb plain.txt && $G --verify sb.sig sb 2>&1 | grep -q 'Good signature' && ok "gpg checks -b output" || fail "-b output"

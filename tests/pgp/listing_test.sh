@@ -41,7 +41,9 @@ printf 'n\n' | "$PGP" "$T/tp2.asc" >/dev/null 2>&1
 printf 'y\n' | "$PGP" "$T/tp2.asc" >"$T/bare" 2>&1 && grep -q "1 new key(s)" "$T/bare" && ok "bare key file added on yes" || fail "bare key file"
 printf 'y\n' | "$PGP" -kr tp@example.org >/dev/null 2>&1 || fail "-kr"
 "$PGP" -kv tp@example.org >/dev/null 2>&1 && fail "-kr left the key" || ok "-kr removed the key"
-expect_rc "-ka armoured key file" 0 "$PGP" -ka "$T/tp.asc"
+# As the Key Manager hands over the clipboard: mail text around it, the NUL after it.
+{ printf 'Here is my key:\r\n\r\n'; cat "$T/tp.asc"; printf 'Regards\r\n\0'; } >"$T/~cbdump.tmp"
+expect_rc "-ka armoured key file" 0 "$PGP" -ka "$T/~cbdump.tmp"
 contains "armoured key added" "$T/err" "1 new key(s)"
 
 printf 'y\n' | "$PGP" -ks op@example.org -z pass >"$T/ks" 2>&1 && ok "-ks" || { fail "-ks"; cat "$T/ks"; }
