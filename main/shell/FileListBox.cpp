@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QStringList>
 #include <QMenu>
@@ -93,10 +94,23 @@ bool FileListBox::isEntrySelected(int index) const
 
 void FileListBox::selectExactly(const std::vector<int> &indexes)
 {
-    clearSelection();
+    // One selection of runs of neighbours: selecting item by item costs the selection
+    // model a range per item, and every later test of an item walks them all.
+    std::vector<int> rows;
     for (int index : indexes)
-        if (QListWidgetItem *it = item(index))
-            it->setSelected(true);
+        if (index >= 0 && index < count())
+            rows.push_back(index);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QItemSelection selection;
+    for (std::size_t begin = 0; begin < rows.size();) {
+        std::size_t end = begin + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.select(model()->index(rows[begin], 0), model()->index(rows[end - 1], 0));
+        begin = end;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void FileListBox::setAllSelected(bool selected)
