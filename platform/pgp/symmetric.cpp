@@ -14,7 +14,6 @@ namespace pgp {
 
 namespace {
 
-constexpr uint8_t kS2kCount = 0xFF; // 65011712 bytes hashed
 constexpr std::size_t kPart = 65536;
 
 const EVP_MD *hashFor(int id)
@@ -133,7 +132,7 @@ private:
 
 } // namespace
 
-bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out)
+bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out, uint8_t s2kCountByte)
 {
     unsigned char salt[8], prefix[18];
     if (RAND_bytes(salt, sizeof salt) != 1 || RAND_bytes(prefix, 16) != 1)
@@ -141,7 +140,7 @@ bool encryptConventional(const ByteSource &plain, const std::string &pass, const
     prefix[16] = prefix[14];
     prefix[17] = prefix[15];
     std::string key;
-    if (!deriveKey(3, EVP_sha256(), std::string_view(reinterpret_cast<char *>(salt), 8), s2kCount(kS2kCount), pass, 32, key))
+    if (!deriveKey(3, EVP_sha256(), std::string_view(reinterpret_cast<char *>(salt), 8), s2kCount(s2kCountByte), pass, 32, key))
         return false;
     std::string skesk;
     skesk += static_cast<char>(4);
@@ -149,7 +148,7 @@ bool encryptConventional(const ByteSource &plain, const std::string &pass, const
     skesk += static_cast<char>(3);  // iterated and salted
     skesk += static_cast<char>(8);  // SHA-256
     skesk.append(reinterpret_cast<char *>(salt), 8);
-    skesk += static_cast<char>(kS2kCount);
+    skesk += static_cast<char>(s2kCountByte);
     std::string head = newHeader(TagSkesk, skesk.size()) + skesk;
     if (!out(head.data(), head.size()))
         return false;

@@ -18,7 +18,9 @@ using ByteSink = std::function<bool(const void *buf, std::size_t len)>;
 
 // [SKESK][SEIPD] of the packets that `plain` yields, AES-256, iterated and
 // salted SHA-256 S2K.
-bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out);
+// The S2K count byte 0xFF hashes 65011712 bytes.
+bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out,
+                         uint8_t s2kCountByte = 0xFF);
 
 // Reads [SKESK][SEIPD] from a file or memory and yields the inner packets.
 class ConventionalReader {
