@@ -100,6 +100,10 @@ std::optional<std::string> Console::ask(std::string_view prompt)
 
 bool Console::askYesNo(std::string_view prompt, bool defaultYes)
 {
+    if (batch_) {
+        print(std::string(prompt) + (defaultYes ? "y\n" : "n\n"));
+        return defaultYes;
+    }
     auto a = ask(prompt);
     std::string t = a ? trim(*a) : std::string();
     if (t.empty())

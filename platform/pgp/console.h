@@ -22,6 +22,8 @@ public:
     std::optional<std::string> readPassPhrase(std::string_view prompt, bool showPass = false);
     bool passFromDescriptor() const;
     bool interactiveInput() const { return tty_; }
+    // +batchmode: questions take their default answer without reading one.
+    void setBatch(bool on) { batch_ = on; }
 
     // Shows text page by page: the Pager setting runs a program, else a
     // built-in pager on a terminal, else plain output.
@@ -30,6 +32,7 @@ public:
 private:
     bool tty_ = false;
     bool fdUsed_ = false;
+    bool batch_ = false;
     std::string buffer_;
     bool eof_ = false;
 };

@@ -202,6 +202,7 @@ int run(const std::vector<std::string> &args)
     }
     c.cfg.load(c.pgpDir);
     c.cfg.override(c.opt.settings);
+    c.con.setBatch(c.cfg.flag("batchmode", false));
 
     std::string pub = c.cfg.get("pubring");
     std::string sec = c.cfg.get("secring");

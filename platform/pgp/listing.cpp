@@ -135,12 +135,10 @@ std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bo
     return views;
 }
 
+static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, const std::string &userid, bool secretRing);
+
 int cmdKeyList(Context &c)
 {
-    const std::string &k = c.opt.keyLetters;
-    const bool sigs = k == "vv" || k == "c" || k == "vvc";
-    const bool fingerprints = k == "vc" || k == "vvc";
-    const bool check = k == "c";
     std::vector<std::string> ops = c.opt.operands;
     std::string userid, ringPath = c.pubPath, ringDisplay = c.pubDisplay;
     if (ops.size() == 1 && hasExtension(nativePath(ops[0])) && fileExists(c.resolveKeyring(ops[0]))) {
@@ -163,10 +161,28 @@ int cmdKeyList(Context &c)
     // The secret ring is read for "sec" lines and to know our own keys.
     bool ok = secretRing ? ring.load(std::string(), c.secPath)
                          : ring.load(ringPath, ringPath == c.pubPath ? c.secPath : std::string());
+    if (!ok && !secretRing && ringPath == c.pubPath) {
+        // A damaged secret ring does not hide the public keys.
+        std::string why = ring.error();
+        Keyring pubOnly;
+        if (pubOnly.load(ringPath, std::string())) {
+            c.con.print("\n" + why + "\n");
+            return listKeys(c, pubOnly, ringDisplay, userid, false);
+        }
+    }
     if (!ok) {
         c.con.print("\n" + ring.error() + "\n");
         return ExitError;
     }
+    return listKeys(c, ring, ringDisplay, userid, secretRing);
+}
+
+static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, const std::string &userid, bool secretRing)
+{
+    const std::string &k = c.opt.keyLetters;
+    const bool sigs = k == "vv" || k == "c" || k == "vvc";
+    const bool fingerprints = k == "vc" || k == "vvc";
+    const bool check = k == "c";
     if (secretRing)
         ring.trust().load(trustPathFor(c.pubPath));
 

@@ -70,6 +70,14 @@ printf '\x99\x01\x0dthis is not a key packet at all' >"$PGPPATH/pubring.pgp"; cp
 expect_rc "damaged keyring" 1 "$PGP" -kv
 cmp -s bad.pgp "$PGPPATH/pubring.pgp" && ok "damaged ring untouched" || fail "damaged ring changed"
 cp good.pgp "$PGPPATH/pubring.pgp"
+cp "$PGPPATH/secring.pgp" goodsec.pgp; printf 'not a secret ring' >"$PGPPATH/secring.pgp"
+expect_rc "damaged secret ring: public keys still listed" 0 "$PGP" -kv
+contains "public key listed" "$T/out" "Key Holder"
+contains "secret ring named" "$T/err" "secring.pgp"
+cp goodsec.pgp "$PGPPATH/secring.pgp"
+# +batchmode: questions take their default answer.
+echo keep >m
+"$PGP" m.pgp -z pass +batchmode </dev/null >/dev/null 2>&1; [ "$(cat m)" = keep ] && ok "batchmode keeps the file" || fail "batchmode overwrote"
 
 # A -z pass phrase does not stay readable in the process's command line.
 echo old >q.pgp; cp plain.txt q.txt; mkfifo answers
