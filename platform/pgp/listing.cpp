@@ -91,7 +91,9 @@ std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bo
     for (const auto &v : views)
         byId[v.key.keyId] = &v;
     const int cn = std::max(1, params.completesNeeded), mn = std::max(1, params.marginalsNeeded);
-    for (int level = 0; level < params.certDepth; ++level) {
+    // Level 0: keys certified by our own keys; each further level adds one
+    // introducer between us and the key, up to the certification depth.
+    for (int level = 0; level <= std::max(0, params.certDepth); ++level) {
         bool changed = false;
         for (auto &v : views) {
             if (v.owner == Trust::Ultimate)

@@ -66,6 +66,20 @@ printf '3\n' | "$PGP" -ke op@example.org >/dev/null 2>&1 || fail "-ke trust"
 "$PGP" -kc >"$T/kc2" 2>/dev/null
 grep -qE '^  [0-9A-F]{8} marginal  complete  Other Person' "$T/kc2" && ok "trust stored" || fail "trust not stored"
 
+# The web of trust: Other Person (marginally trusted, valid through our
+# certification) has certified Fourth's key.
+$G --passphrase '' --quick-gen-key 'Fourth Key <fk@example.org>' rsa1024 default never 2>/dev/null
+$G --passphrase '' -u op@example.org --quick-sign-key "$($G --with-colons -k fk@example.org | awk -F: '/^fpr/{print $10; exit}')" >/dev/null 2>&1
+$G --export fk@example.org >"$T/fk.pgp"
+"$PGP" -ka "$T/fk.pgp" >/dev/null 2>&1 || fail "-ka fk"
+validity() { "$PGP" -kc "$@" 2>/dev/null | grep -E '^  [0-9A-F]{8} [a-z]+ +[a-z]+ +Fourth Key' | awk '{print $3}'; }
+[ "$(validity)" = marginal ] && ok "one marginal introducer: marginal" || fail "marginal validity: $(validity)"
+[ "$(validity +marginals_needed=1)" = complete ] && ok "marginals needed 1: complete" || fail "marginals_needed=1: $(validity +marginals_needed=1)"
+[ "$(validity +marginals_needed=1 +cert_depth=0)" = undefined ] && ok "cert depth 0: only our own certifications" || fail "cert_depth=0: $(validity +marginals_needed=1 +cert_depth=0)"
+printf '2\n' | "$PGP" -ke op@example.org >/dev/null 2>&1
+[ "$(validity)" = undefined ] && ok "untrusted introducer counts for nothing" || fail "untrusted: $(validity)"
+printf '3\n' | "$PGP" -ke op@example.org >/dev/null 2>&1
+
 printf 'y\n' | "$PGP" -kd op@example.org >/dev/null 2>&1 || fail "-kd"
 "$PGP" -kv >"$T/kv" 2>/dev/null
 grep -qE '^pub@ 1024/[0-9A-F]{8} ' "$T/kv" && ok "disabled key listed as pub@" || fail "pub@ missing"
