@@ -3,6 +3,7 @@
 #include "kitcore.h"
 #include "vellkit.h"
 
+#include "platform/base/fd.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
 
@@ -139,16 +140,7 @@ extern "C" int16_t _DeleteWord(const char *word, const char *file)
     struct stat st{};
     ::fchmod(fd, ::stat(native->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     const std::string out = kit::deleteLines(data, kit::toLower(word));
-    std::string_view rest(out);
-    bool ok = true;
-    while (ok && !rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    bool ok = platform::writeAll(fd, out);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tmp.c_str(), native->c_str()) != 0) {
         ::unlink(tmp.c_str());

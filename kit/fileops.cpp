@@ -4,6 +4,7 @@
 #include "kitcore.h"
 #include "vellkit.h"
 
+#include "platform/base/fd.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/feedback/feedback.h"
 
@@ -23,15 +24,6 @@ namespace {
 
 constexpr std::size_t kBlock = 0x8000;
 constexpr std::size_t kChunk = std::size_t(1) << 20; // per kernel copy call, then a yield
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    explicit operator bool() const { return fd >= 0; }
-};
 
 enum CopyResult : int16_t { Ok = 0, OpenFailed = 1, ReadFailed = 2, WriteFailed = 3, NoMemory = 4 };
 
@@ -99,15 +91,8 @@ CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
         if (n <= 0 || static_cast<std::size_t>(n) < want)
             return ReadFailed;
         feedback(cursor);
-        std::size_t done = 0;
-        while (done < want) {
-            ssize_t w = ::write(out, buffer + done, want - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return WriteFailed;
-            done += static_cast<std::size_t>(w);
-        }
+        if (!platform::writeAll(out, std::string_view(buffer, want)))
+            return WriteFailed;
         length -= n;
     }
     return Ok;
@@ -151,15 +136,15 @@ extern "C" int16_t _WipeOut(const char *path, int16_t method)
 {
     if (!path)
         return 1;
-    Fd file(kit::openDos(path, O_RDWR));
+    platform::UniqueFd file(kit::openDos(path, O_RDWR));
     if (!file)
         return 1;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
     if (!buffer)
         return 4;
     std::memset(buffer.get(), 0, kBlock);
-    const off_t length = ::lseek(file.fd, 0, SEEK_END);
-    ::lseek(file.fd, 0, SEEK_SET);
+    const off_t length = ::lseek(file.get(), 0, SEEK_END);
+    ::lseek(file.get(), 0, SEEK_SET);
     // Any method but the government wipe gets the fast wipe: never a file deleted unwiped.
     static constexpr unsigned char kGovernment[7] = {0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0xF6};
     off_t offset = 0;
@@ -169,22 +154,21 @@ extern "C" int16_t _WipeOut(const char *path, int16_t method)
         if (method == 1) {
             for (int pass = 0; pass < 7; ++pass) {
                 std::memset(buffer.get(), kGovernment[pass], block);
-                if (!writeFully(file.fd, buffer.get(), block, offset))
+                if (!writeFully(file.get(), buffer.get(), block, offset))
                     return 2;
-                if (pass < 6 && !flushRange(file.fd, offset, static_cast<off_t>(block)))
+                if (pass < 6 && !flushRange(file.get(), offset, static_cast<off_t>(block)))
                     return 2;
             }
-        } else if (!writeFully(file.fd, buffer.get(), block, offset)) {
+        } else if (!writeFully(file.get(), buffer.get(), block, offset)) {
             return 2;
         }
         offset += static_cast<off_t>(block);
         platform::feedback::yield();
     }
     // The last pass must reach the disk: pages of a deleted file may never be written.
-    if (length > 0 && ::fdatasync(file.fd) != 0)
+    if (length > 0 && ::fdatasync(file.get()) != 0)
         return 2;
-    ::close(file.fd);
-    file.fd = -1;
+    file.reset();
     // The platform reports Windows 3.10, for which no pause is made before deleting.
     auto native = dosfs::toNative(path);
     if (!native || ::unlink(native->c_str()) != 0)
@@ -198,19 +182,19 @@ extern "C" int16_t _Copy(const char *source, const char *destination, int16_t qu
         return OpenFailed;
     if (std::strcmp(source, destination) == 0)
         return Ok;
-    Fd in(openSource(source));
+    platform::UniqueFd in(openSource(source));
     if (!in)
         return OpenFailed;
     // Two names of one file: creating the destination would empty the source.
-    if (sameFile(in.fd, destination))
+    if (sameFile(in.get(), destination))
         return Ok;
-    Fd out(kit::openDos(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    platform::UniqueFd out(kit::openDos(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!out)
         return OpenFailed;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
     if (!buffer)
         return NoMemory;
-    return stream(in.fd, out.fd, fileLength(in.fd), buffer.get(), quiet == 0);
+    return stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), quiet == 0);
 }
 
 extern "C" int16_t _Move(const char *source, const char *destination, int16_t quiet)
@@ -235,8 +219,8 @@ extern "C" int16_t _Move(const char *source, const char *destination, int16_t qu
         // Same drive letter over two file systems: fall through to copy and delete.
     }
     {
-        Fd in(kit::openDos(source, O_RDONLY));
-        if (in && sameFile(in.fd, destination))
+        platform::UniqueFd in(kit::openDos(source, O_RDONLY));
+        if (in && sameFile(in.get(), destination))
             return 0;
     }
     if (_Copy(source, destination, quiet) != 0)
@@ -251,28 +235,28 @@ extern "C" int16_t _Append(const char *target, const char *source)
         return OpenFailed;
     if (std::strcmp(target, source) == 0)
         return Ok;
-    Fd out(kit::openDos(target, O_WRONLY));
+    platform::UniqueFd out(kit::openDos(target, O_WRONLY));
     if (!out)
         return OpenFailed;
-    if (::lseek(out.fd, 0, SEEK_END) < 0)
+    if (::lseek(out.get(), 0, SEEK_END) < 0)
         return WriteFailed;
-    Fd in(openSource(source));
+    platform::UniqueFd in(openSource(source));
     if (!in)
         return OpenFailed;
     // Another name of the target itself: as with the same text, nothing to do.
-    if (sameFile(in.fd, target))
+    if (sameFile(in.get(), target))
         return Ok;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
     if (!buffer)
         return NoMemory;
-    return stream(in.fd, out.fd, fileLength(in.fd), buffer.get(), true);
+    return stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), true);
 }
 
 extern "C" int16_t _Split(const char *path, int16_t partSize)
 {
     if (!path)
         return OpenFailed;
-    Fd in(openSource(path));
+    platform::UniqueFd in(openSource(path));
     if (!in)
         return OpenFailed;
     const std::string_view p(path);
@@ -287,26 +271,26 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
         char digits[16];
         std::snprintf(digits, sizeof digits, "%03d", number);
         const std::string name = stem + digits;
-        if (sameFile(in.fd, name))
+        if (sameFile(in.get(), name))
             return -1; // the part's name is the source's own: never overwrite it
         return kit::openDos(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     };
-    Fd part(createPart());
+    platform::UniqueFd part(createPart());
     if (!part)
         return OpenFailed;
-    int64_t remaining = fileLength(in.fd);
+    int64_t remaining = fileLength(in.get());
     int64_t inPart = 0;
     while (remaining > 0) {
         if (inPart == partBytes) {
             ++number;
-            Fd next(createPart());
+            platform::UniqueFd next(createPart());
             if (!next)
                 return OpenFailed;
-            std::swap(part.fd, next.fd);
+            std::swap(part, next);
             inPart = 0;
         }
         const int64_t chunk = std::min(remaining, partBytes - inPart);
-        if (CopyResult r = stream(in.fd, part.fd, chunk, buffer.get(), true); r != Ok)
+        if (CopyResult r = stream(in.get(), part.get(), chunk, buffer.get(), true); r != Ok)
             return r;
         inPart += chunk;
         remaining -= chunk;

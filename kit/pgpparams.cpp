@@ -2,6 +2,7 @@
 #include "kitcore.h"
 #include "vellkit.h"
 
+#include "platform/base/fd.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <fcntl.h>
@@ -57,19 +58,6 @@ std::string iniName()
     return "config.txt";
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Replaces `native` by `content` atomically: a failed write leaves the old file.
 bool replaceFile(const std::string &native, std::string_view content, mode_t mode)
 {
@@ -78,7 +66,7 @@ bool replaceFile(const std::string &native, std::string_view content, mode_t mod
     if (fd < 0)
         return false;
     ::fchmod(fd, mode);
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = platform::writeAll(fd, content) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tmp.c_str(), native.c_str()) != 0) {
         ::unlink(tmp.c_str());

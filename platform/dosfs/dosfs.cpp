@@ -1,5 +1,6 @@
 #include "platform/dosfs/dosfs.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/profile/profile.h"
@@ -490,27 +491,6 @@ std::string labelEntryName(const std::string &label)
     return l;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-private:
-    int fd_;
-};
-
 bool heldByWriter(int fd)
 {
     // Our own writers hold an OFD write lock.
@@ -733,7 +713,7 @@ int lopen(std::string_view dosPath, int mode)
     }
     if ((mode & (OfShareExclusive | OfShareDenyWrite)) && !canOpenExclusive(dosPath))
         return -1;
-    Fd fd(::open(native->c_str(), flags | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(native->c_str(), flags | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return -1;
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -755,7 +735,7 @@ int lcreat(std::string_view dosPath, int attribute)
         }
     }
     mode_t perm = (attribute & AttrReadOnly) ? 0444 : 0666;
-    Fd fd(::open(native->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
+    UniqueFd fd(::open(native->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
     if (fd.get() < 0)
         return -1;
     lockForWriting(fd.get());
@@ -785,17 +765,8 @@ long lwrite(int handle, std::span<const std::byte> data)
 {
     if (!knownHandle(handle))
         return -1;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(handle, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        done += std::size_t(n);
-    }
-    return long(done);
+    const std::string_view bytes(reinterpret_cast<const char *>(data.data()), data.size());
+    return writeAll(handle, bytes) ? long(bytes.size()) : -1;
 }
 
 long llseek(int handle, long offset, int origin)
@@ -827,7 +798,7 @@ bool canOpenExclusive(std::string_view dosPath)
     auto native = toNative(dosPath);
     if (!native)
         return false;
-    Fd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return false;
     struct stat st;

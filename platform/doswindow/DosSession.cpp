@@ -1,5 +1,6 @@
 #include "platform/doswindow/DosSession.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/doswindow/DosScreen.h"
@@ -165,16 +166,7 @@ void DosSession::say(const std::optional<Redirection> &redirection, const std::s
         return;
     }
     if (!text.empty()) {
-        const std::string data = text + "\r\n";
-        std::string_view rest = data;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(fd, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            rest.remove_prefix(std::size_t(n));
-        }
+        writeAll(fd, text + "\r\n");
     }
     ::close(fd);
 }
@@ -332,15 +324,7 @@ bool DosSession::runProgram(const std::string &native, const std::vector<std::st
             screen_->writeLine("Pass phrase not handed on");
             return false;
         }
-        std::string_view rest = *passPhrase;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(p[1], rest.data(), rest.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            rest.remove_prefix(std::size_t(n));
-        }
+        writeAll(p[1], *passPhrase);
         ::close(p[1]);
         passRead = p[0];
     }

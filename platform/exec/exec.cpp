@@ -2,6 +2,7 @@
 // else runs in a DOS window.
 #include "platform/exec/exec.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/doswindow/dosline.h"
@@ -73,18 +74,10 @@ std::string locate(const std::string &name)
     return {};
 }
 
-void writeAll(int fd, const void *data, size_t size)
+// Sends a value through the report pipe (between fork and exec: no allocation).
+template <typename T> void sendValue(int fd, const T &value)
 {
-    const char *p = static_cast<const char *>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
+    writeAll(fd, std::string_view(reinterpret_cast<const char *>(&value), sizeof value));
 }
 
 bool readAll(int fd, void *data, size_t size)
@@ -134,10 +127,10 @@ pid_t spawnDetached(const std::string &path, const std::vector<std::string> &arg
             ::signal(SIGPIPE, SIG_DFL);
             ::execve(path.c_str(), argv.data(), environ);
             int e = errno;
-            writeAll(report[1], &e, sizeof e);
+            sendValue(report[1], e);
             ::_exit(127);
         }
-        writeAll(report[1], &child, sizeof child);
+        sendValue(report[1], child);
         ::_exit(child < 0 ? 1 : 0);
     }
     ::close(report[1]);

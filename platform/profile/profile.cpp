@@ -1,5 +1,6 @@
 #include "platform/profile/profile.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
@@ -21,35 +22,12 @@ namespace {
 using text::equalNoCase;
 using text::trim;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-private:
-    int fd_;
-};
-
 // The file's contents; nullopt when it cannot be read (missing counts as empty).
 std::optional<std::string> readWhole(const std::string &path, bool *missing = nullptr)
 {
     if (missing)
         *missing = false;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             if (missing)
@@ -283,20 +261,6 @@ std::string lookupInDirectory(const std::string &dir, std::string_view name)
     return found.empty() ? exact : dir + "/" + found;
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 // Replaces `path` with `data`: temp file in the same directory, fsync, rename.
 // The file keeps its mode (and owner, where we may set it).
 bool replaceFile(const std::string &path, std::string_view data)
@@ -313,7 +277,7 @@ bool replaceFile(const std::string &path, std::string_view data)
     std::string tmpl = dir + "/." + base + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     std::string tmp(name.data());
@@ -339,7 +303,7 @@ bool replaceFile(const std::string &path, std::string_view data)
         ::unlink(tmp.c_str());
         return false;
     }
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0)
         ::fsync(dirFd.get());
     return true;
@@ -378,7 +342,7 @@ bool modify(std::string_view file, Edit edit)
                                : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".lock";
     // Readable by all and opened read-only when it is not ours (left by another
     // account, e.g. root), so that a stray lock file never blocks its owner's writes.
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     struct stat lockStat;
     if (lock.get() >= 0 && ::fstat(lock.get(), &lockStat) == 0 && lockStat.st_uid == ::geteuid() &&
         (lockStat.st_mode & 0644) != 0644)
@@ -387,9 +351,8 @@ bool modify(std::string_view file, Edit edit)
         lock.reset(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (lock.get() < 0)
         return false;
-    while (::flock(lock.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return false;
+    if (!lockExclusive(lock.get()))
+        return false;
 
     bool missing = false;
     auto data = readWhole(path, &missing);

@@ -1,5 +1,6 @@
 #include "platform/script/script.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/paths.h"
 
 #include <atomic>
@@ -18,49 +19,15 @@ namespace platform::script {
 namespace {
 
 // An open file descriptor holding an exclusive flock; both end with the object.
-class LockedFile {
-public:
-    LockedFile(const std::string &path, int flags, mode_t mode)
-    {
-        do {
-            fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0)
-            return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~LockedFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // releases the lock
-    }
-    LockedFile(const LockedFile &) = delete;
-    LockedFile &operator=(const LockedFile &) = delete;
-    int fd() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-bool writeAll(int fd, std::string_view data)
+UniqueFd openLocked(const std::string &path, int flags, mode_t mode)
 {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    UniqueFd fd;
+    do {
+        fd.reset(::open(path.c_str(), flags | O_CLOEXEC, mode));
+    } while (!fd && errno == EINTR);
+    if (fd && !lockExclusive(fd.get()))
+        fd.reset();
+    return fd;
 }
 
 std::string readFrom(int fd, off_t offset)
@@ -138,7 +105,7 @@ std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
         return std::nullopt;
 
     const std::string posPath = positionPath(script);
-    LockedFile pos(posPath, O_RDWR | O_CREAT, 0600);
+    UniqueFd pos = openLocked(posPath, O_RDWR | O_CREAT, 0600);
     if (!pos)
         fail("cannot open the read position file " + posPath + ": " + std::strerror(errno));
 
@@ -152,7 +119,7 @@ std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
     // replaced) or beyond its end (it was cut) starts again from the top.
     off_t offset = 0;
     {
-        std::string saved = readFrom(pos.fd(), 0);
+        std::string saved = readFrom(pos.get(), 0);
         long long savedOffset = 0;
         unsigned long long savedInode = 0;
         if (std::sscanf(saved.c_str(), "%lld %llu", &savedOffset, &savedInode) == 2
@@ -179,8 +146,8 @@ std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
             return line;
         std::string record = std::to_string(static_cast<long long>(offset) + static_cast<long long>(next))
                              + " " + std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
-        if (::pwrite(pos.fd(), record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())
-            || ::ftruncate(pos.fd(), static_cast<off_t>(record.size())) != 0)
+        if (::pwrite(pos.get(), record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())
+            || ::ftruncate(pos.get(), static_cast<off_t>(record.size())) != 0)
             fail("cannot record the read position in " + posPath);
         return line;
     }
@@ -223,8 +190,8 @@ void log(std::string_view line)
             out += c;
     }
     out += '\n';
-    LockedFile file(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
-    if (!file || !writeAll(file.fd(), out))
+    UniqueFd file = openLocked(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (!file || !writeAll(file.get(), out))
         std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_invocation_short_name,
                      path.c_str(), std::strerror(errno));
 }

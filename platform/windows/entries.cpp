@@ -1,6 +1,7 @@
 // Entry files of the window registry and the liveness of their owners.
 #include "platform/windows/registry.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/paths.h"
 
 #include <algorithm>
@@ -239,17 +240,10 @@ bool writeEntry(const std::string &dir, const Entry &entry)
     if (fd < 0)
         return false;
     std::string text = formatEntry(entry);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmpPath.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!writeAll(fd, text)) {
+        ::close(fd);
+        ::unlink(tmpPath.c_str());
+        return false;
     }
     ::close(fd);
     // A reader sees the old entry or the new one, never half of one.

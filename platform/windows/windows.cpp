@@ -1,6 +1,8 @@
 // Looking windows up and asking their processes for things; waiting for titles.
 #include "platform/windows/registry.h"
 
+#include "platform/base/fd.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,27 +20,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(Fd &&o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd &operator=(Fd &&o) noexcept { std::swap(fd_, o.fd_); return *this; }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-private:
-    int fd_;
-};
-
-Fd openPidFd(pid_t pid)
+UniqueFd openPidFd(pid_t pid)
 {
 #ifdef SYS_pidfd_open
-    return Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #else
     (void)pid;
     errno = ENOSYS;
-    return Fd();
+    return UniqueFd();
 #endif
 }
 
@@ -53,7 +42,7 @@ bool request(Hwnd hwnd, const char *verb)
     if (entry->socketPath.empty() || entry->socketPath.size() >= sizeof address.sun_path)
         return true; // alive, but it takes no requests
     std::memcpy(address.sun_path, entry->socketPath.c_str(), entry->socketPath.size() + 1);
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0)
         return true;
     if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
@@ -130,11 +119,11 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
     std::string dir = detail::registryDirectory();
 
     // Watch first, then look: a change between the two is never missed.
-    Fd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (inotify.get() >= 0 && !dir.empty())
         ::inotify_add_watch(inotify.get(), dir.c_str(),
                             IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
-    Fd pidFd;
+    UniqueFd pidFd;
     uint64_t pidStart = 0;
     if (pid > 0) {
         auto start = detail::processStartTime(pid);
@@ -162,7 +151,7 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
         }
 
         std::vector<pollfd> fds;
-        std::vector<Fd> ownerFds;
+        std::vector<UniqueFd> ownerFds;
         bool blind = inotify.get() < 0 || (pid > 0 && pidFd.get() < 0);
         if (inotify.get() >= 0)
             fds.push_back({ inotify.get(), POLLIN, 0 });
@@ -170,7 +159,7 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
             fds.push_back({ pidFd.get(), POLLIN, 0 });
         // A window's process may end without removing its entry: watch the owners too.
         for (pid_t owner : owners) {
-            Fd ofd = openPidFd(owner);
+            UniqueFd ofd = openPidFd(owner);
             if (ofd.get() >= 0) {
                 fds.push_back({ ofd.get(), POLLIN, 0 });
                 ownerFds.push_back(std::move(ofd));
