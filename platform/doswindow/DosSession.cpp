@@ -480,29 +480,30 @@ void DosSession::programDone()
     grace_.stop();
     idle_.stop();
     readMaster();
-    if (masterNotifier_) {
-        masterNotifier_->setEnabled(false);
-        masterNotifier_->deleteLater();
-        masterNotifier_ = nullptr;
-    }
-    if (pidNotifier_) {
-        pidNotifier_->setEnabled(false);
-        pidNotifier_->deleteLater();
-        pidNotifier_ = nullptr;
-    }
-    if (master_ >= 0)
-        ::close(master_);
-    if (pidfd_ >= 0)
-        ::close(pidfd_);
-    if (redirectFd_ >= 0)
-        ::close(redirectFd_); // only now may a reader open the listing exclusively
-    master_ = pidfd_ = redirectFd_ = -1;
+    closeProgram();
     if (!exited_) {
         int status = 0;
         ::waitpid(child_, &status, WNOHANG);
     }
     child_ = -1;
     step();
+}
+
+void DosSession::closeProgram()
+{
+    for (QSocketNotifier **n : {&masterNotifier_, &pidNotifier_}) {
+        if (*n) {
+            (*n)->setEnabled(false);
+            (*n)->deleteLater();
+            *n = nullptr;
+        }
+    }
+    // The redirection file goes last: only then may a reader open the listing exclusively.
+    for (int *fd : {&master_, &pidfd_, &redirectFd_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void DosSession::input(const QByteArray &bytes)
@@ -579,21 +580,7 @@ void DosSession::terminate()
             ::kill(-child_, SIGKILL), ::kill(child_, SIGKILL);
         int status = 0;
         ::waitpid(child_, &status, 0);
-        if (masterNotifier_) {
-            masterNotifier_->setEnabled(false);
-            masterNotifier_->deleteLater();
-            masterNotifier_ = nullptr;
-        }
-        if (pidNotifier_) {
-            pidNotifier_->setEnabled(false);
-            pidNotifier_->deleteLater();
-            pidNotifier_ = nullptr;
-        }
-        if (pidfd_ >= 0)
-            ::close(pidfd_);
-        if (redirectFd_ >= 0)
-            ::close(redirectFd_);
-        pidfd_ = redirectFd_ = -1;
+        closeProgram();
         child_ = -1;
     }
     if (state_ != State::Done && state_ != State::Idle)

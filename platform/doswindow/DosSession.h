@@ -63,6 +63,7 @@ private:
     void onMasterReadable();
     void onChildExit();
     void programDone();
+    void closeProgram(); // the program's notifiers and descriptors
     void onIdle();
     void finish();
     void wipePending();
