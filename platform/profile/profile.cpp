@@ -374,6 +374,24 @@ std::string_view valueOf(const Line &line)
     return t;
 }
 
+// The names of the lines of `kind` in [begin, end), each once, as first spelt.
+std::vector<std::string> distinctNames(const std::vector<Line> &lines, std::size_t begin, std::size_t end,
+                                       Line::Kind kind)
+{
+    std::vector<std::string> out, seen;
+    for (std::size_t i = begin; i < end; ++i) {
+        const Line &l = lines[i];
+        if (l.kind != kind)
+            continue;
+        std::string low = text::toLower(l.name);
+        if (std::find(seen.begin(), seen.end(), low) != seen.end())
+            continue;
+        seen.push_back(std::move(low));
+        out.push_back(l.name);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string profilePath(std::string_view file)
@@ -428,42 +446,19 @@ int getInt(std::string_view section, std::string_view key, int def, std::string_
 
 std::vector<std::string> keyNames(std::string_view section, std::string_view file)
 {
-    std::vector<std::string> out;
     auto doc = load(file);
     std::size_t b, e;
     if (!doc || !doc->findSection(section, b, e))
-        return out;
-    std::vector<std::string> seen;
-    for (std::size_t i = b + 1; i < e; ++i) {
-        const Line &l = doc->lines[i];
-        if (l.kind != Line::Key)
-            continue;
-        std::string low = text::toLower(l.name);
-        if (std::find(seen.begin(), seen.end(), low) != seen.end())
-            continue;
-        seen.push_back(low);
-        out.push_back(l.name);
-    }
-    return out;
+        return {};
+    return distinctNames(doc->lines, b + 1, e, Line::Key);
 }
 
 std::vector<std::string> sectionNames(std::string_view file)
 {
-    std::vector<std::string> out;
     auto doc = load(file);
     if (!doc)
-        return out;
-    std::vector<std::string> seen;
-    for (const Line &l : doc->lines) {
-        if (l.kind != Line::Section)
-            continue;
-        std::string low = text::toLower(l.name);
-        if (std::find(seen.begin(), seen.end(), low) != seen.end())
-            continue;
-        seen.push_back(low);
-        out.push_back(l.name);
-    }
-    return out;
+        return {};
+    return distinctNames(doc->lines, 0, doc->lines.size(), Line::Section);
 }
 
 bool write(std::optional<std::string_view> section, std::optional<std::string_view> key,
