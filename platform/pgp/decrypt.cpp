@@ -554,7 +554,7 @@ int cmdDecrypt(Context &c)
             return ExitUserAbort;
     }
     ::fchmod(tmp.fd(), 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
-    if (!tmp.commitAs(outPath)) {
+    if (!tmp.commitAs(outPath, false)) {
         c.con.print("\nError: can't write output file '" + c.display(outPath) + "'\n");
         return ExitError;
     }

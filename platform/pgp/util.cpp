@@ -287,13 +287,13 @@ bool OutputFile::truncate()
     return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
-bool OutputFile::commit() { return commitAs(final_); }
+bool OutputFile::commit(bool sync) { return commitAs(final_, sync); }
 
-bool OutputFile::commitAs(const std::string &path)
+bool OutputFile::commitAs(const std::string &path, bool sync)
 {
     if (fd_ < 0 || failed_)
         return false;
-    bool ok = ::fsync(fd_) == 0;
+    bool ok = !sync || ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     if (ok && ::rename(temp_.c_str(), path.c_str()) == 0) {

@@ -54,8 +54,10 @@ public:
     bool ok() const { return fd_ >= 0; }
     bool write(const void *data, std::size_t len);
     bool truncate();            // start over (a retried operation)
-    bool commit();              // fsync + rename
-    bool commitAs(const std::string &path);
+    // Rename into place; `sync` first writes the data to disk (keyrings and other
+    // state; messages are left to the page cache, as other tools do).
+    bool commit(bool sync = true);
+    bool commitAs(const std::string &path, bool sync = true);
     void discard();
     const std::string &tempPath() const { return temp_; }
     const std::string &finalPath() const { return final_; }
