@@ -2,6 +2,8 @@
 // drive map (C: = a temporary directory) and the stand-in programs.
 #pragma once
 
+#include "../platform/userdirs.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -48,13 +50,8 @@ inline QByteArray readFile(const QString &native)
 inline void setUpDesktop()
 {
     const QString r = root().path();
-    for (const char *d : {"home", "config", "data", "runtime", "c"})
-        QDir().mkpath(r + "/" + d);
-    ::chmod(QFile::encodeName(r + "/runtime").constData(), 0700);
-    ::setenv("HOME", qPrintable(r + "/home"), 1);
-    ::setenv("XDG_CONFIG_HOME", qPrintable(r + "/config"), 1);
-    ::setenv("XDG_DATA_HOME", qPrintable(r + "/data"), 1);
-    ::setenv("XDG_RUNTIME_DIR", qPrintable(r + "/runtime"), 1);
+    testenv::usePrivateUserDirs(QFile::encodeName(r).toStdString());
+    QDir().mkpath(r + "/c");
     ::setenv("VELLORA_DRIVES", qPrintable("C=" + r + "/c"), 1);
     ::unsetenv("VELLORA_SCRIPT");
     ::unsetenv("VELLORA_LOG");

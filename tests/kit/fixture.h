@@ -8,6 +8,7 @@
 #include "vellkit.h"
 
 #include "platform/dosfs/dosfs.h"
+#include "../platform/userdirs.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,9 @@ protected:
         char tmpl[] = "/tmp/vellkit-test.XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root = tmpl;
-        for (const char *d : {"home", "config", "data", "runtime", "c/pgp", "c/prog", "d/out", "a"})
+        testenv::usePrivateUserDirs(root.string());
+        for (const char *d : {"c/pgp", "c/prog", "d/out", "a"})
             fs::create_directories(root / d);
-        ::chmod((root / "runtime").c_str(), 0700);
-        ::setenv("HOME", (root / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
         const std::string drives = "C=" + (root / "c").string() + ";D=" + (root / "d").string() +
                                    ",fixed,DATA;A=" + (root / "a").string() + ",removable";
         ::setenv("VELLORA_DRIVES", drives.c_str(), 1);

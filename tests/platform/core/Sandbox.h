@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dosfs/dosfs.h"
+#include "../userdirs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +21,7 @@ public:
         std::string tmpl = (fs::temp_directory_path() / "vellora-core-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
         oldCwd_ = fs::current_path();
-        for (const char *d : {"home", "config", "data", "runtime"})
-            fs::create_directory(root_ / d);
-        ::chmod((root_ / "runtime").c_str(), 0700);
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        testenv::usePrivateUserDirs(root_.string());
         ::setenv("TZ", "UTC", 1);
         ::tzset();
         ::unsetenv("VELLORA_DRIVES");

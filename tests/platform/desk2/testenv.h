@@ -1,6 +1,8 @@
 // Isolation and child processes for the tests in this directory.
 #pragma once
 
+#include "../userdirs.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,13 +23,7 @@ inline std::string isolate()
 {
     char pattern[] = "/tmp/desk2-XXXXXX";
     std::string root = ::mkdtemp(pattern);
-    for (const char *sub : { "home", "config", "data", "run" })
-        std::filesystem::create_directories(root + "/" + sub);
-    ::chmod((root + "/run").c_str(), 0700);
-    ::setenv("HOME", (root + "/home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    testenv::usePrivateUserDirs(root, "run");
     ::setenv("VELLORA_DRIVES", ("C=" + root + "/home").c_str(), 1);
     ::unsetenv("VELLORA_SCRIPT");
     ::unsetenv("VELLORA_LOG");
