@@ -3,7 +3,7 @@
 #include "kitcore.h"
 #include "vellkit.h"
 
-#include "platform/base/fd.h"
+#include "platform/base/replace.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
 
@@ -133,21 +133,10 @@ extern "C" int16_t _DeleteWord(const char *word, const char *file)
         return static_cast<int16_t>(cannotOpen(file));
     // The new dictionary is written beside the old one and renamed over it, so a
     // failure at any point leaves the old dictionary whole.
-    std::string tmp = *native + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return static_cast<int16_t>(cannotOpen(file));
     struct stat st{};
-    ::fchmod(fd, ::stat(native->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const std::string out = kit::deleteLines(data, kit::toLower(word));
-    bool ok = platform::writeAll(fd, out);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), native->c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return static_cast<int16_t>(dlg::messageBox(nullptr, std::string("Error : can't open \"") +
-                                                                  file + "\" !",
-                                                     "Error", dlg::Icon::Stop, dlg::Buttons::OK));
-    }
+    const mode_t mode = ::stat(native->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    if (!platform::replaceFile(*native, kit::deleteLines(data, kit::toLower(word)), mode))
+        return static_cast<int16_t>(cannotOpen(file));
     return static_cast<int16_t>(dlg::messageBox(nullptr, "Word deleted successfully.", "Delete a Word",
                                                 dlg::Icon::Information, dlg::Buttons::OK));
 }

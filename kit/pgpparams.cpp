@@ -2,7 +2,7 @@
 #include "kitcore.h"
 #include "vellkit.h"
 
-#include "platform/base/fd.h"
+#include "platform/base/replace.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <fcntl.h>
@@ -56,23 +56,6 @@ std::string iniName()
         return "pgp.ini";
     }
     return "config.txt";
-}
-
-// Replaces `native` by `content` atomically: a failed write leaves the old file.
-bool replaceFile(const std::string &native, std::string_view content, mode_t mode)
-{
-    std::string tmp = native + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, mode);
-    bool ok = platform::writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), native.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -137,7 +120,7 @@ extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
     if (::stat(native->c_str(), &st) != 0) {
         // No configuration file yet: start one holding just this parameter.
         if (errno == ENOENT)
-            kit::replaceFile(*native, platform::text::toDosText(kit::rewriteParam({}, name, normalised, quoted == 1)),
+            platform::replaceFile(*native, platform::text::toDosText(kit::rewriteParam({}, name, normalised, quoted == 1)),
                              0644);
         return 0;
     }
@@ -148,9 +131,9 @@ extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
     if (auto nativeBackup = dosfs::toNative(backup)) {
         ::unlink(nativeBackup->c_str());
         if (::link(native->c_str(), nativeBackup->c_str()) != 0)
-            kit::replaceFile(*nativeBackup, raw, st.st_mode & 07777);
+            platform::replaceFile(*nativeBackup, raw, st.st_mode & 07777);
     }
     const std::string text = kit::rewriteParam(platform::text::fromDosText(raw), name, normalised, quoted == 1);
-    kit::replaceFile(*native, platform::text::toDosText(text), st.st_mode & 07777);
+    platform::replaceFile(*native, platform::text::toDosText(text), st.st_mode & 07777);
     return 0;
 }
