@@ -2,6 +2,7 @@
 // opening DOS paths.
 #include "kitcore.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/paths.h"
 #include "platform/dosfs/dosfs.h"
 
@@ -96,21 +97,9 @@ bool readWholeFile(std::string_view dosPath, std::string &out)
     out.clear();
     if (st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    const bool ok = platform::readAll(fd, out);
     ::close(fd);
-    return true;
+    return ok;
 }
 
 } // namespace kit

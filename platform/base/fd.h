@@ -1,8 +1,9 @@
-// File descriptor helpers: ownership, writing everything, waiting for a lock.
-// Header-only, no allocation: usable between fork and exec as well.
+// File descriptor helpers: ownership, reading and writing everything, waiting for
+// a lock. Header-only; writeAll allocates nothing, so it serves between fork and exec.
 #pragma once
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
@@ -51,6 +52,22 @@ inline bool writeAll(int fd, std::string_view data)
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Appends everything up to the end of the file to `out`; false on a read error.
+inline bool readAll(int fd, std::string &out)
+{
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
 }
 
 // Waits for an exclusive flock on `fd` (held until the descriptor is closed).

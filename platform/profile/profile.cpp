@@ -38,18 +38,8 @@ std::optional<std::string> readWhole(const std::string &path, bool *missing = nu
         return std::nullopt;
     }
     std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(buf, std::size_t(n));
-    }
+    if (!readAll(fd.get(), data))
+        return std::nullopt;
     return data;
 }
 
