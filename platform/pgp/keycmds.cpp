@@ -62,12 +62,12 @@ bool saveRings(Context &c, Keyring &ring, bool pub, bool sec)
     return ok;
 }
 
-std::optional<Key> findOne(Context &c, Keyring &ring, const std::string &spec, const std::string &ringDisplay,
+std::optional<Key> findOne(Context &c, Keyring &ring, const std::string &selector, const std::string &ringDisplay,
                            bool secretOnly = false)
 {
-    auto found = ring.find(spec, secretOnly);
+    auto found = ring.find(selector, secretOnly);
     if (found.empty()) {
-        c.con.print("\nKey matching userid '" + spec + "' not found in file '" + ringDisplay + "'.\n");
+        c.con.print("\nKey matching userid '" + selector + "' not found in file '" + ringDisplay + "'.\n");
         return std::nullopt;
     }
     return std::move(found.front());

@@ -276,13 +276,13 @@ static bool isHex(const std::string &s)
     return !s.empty();
 }
 
-std::vector<Key> Keyring::find(const std::string &spec, bool secretOnly) const
+std::vector<Key> Keyring::find(const std::string &selector, bool secretOnly) const
 {
     std::vector<Key> all = keys(secretOnly);
     std::vector<Key> out;
     std::string hex;
-    if (spec.size() > 2 && spec[0] == '0' && (spec[1] == 'x' || spec[1] == 'X') && isHex(spec.substr(2)))
-        hex = toLower(spec.substr(2));
+    if (selector.size() > 2 && selector[0] == '0' && (selector[1] == 'x' || selector[1] == 'X') && isHex(selector.substr(2)))
+        hex = toLower(selector.substr(2));
     for (auto &k : all) {
         bool match = false;
         if (!hex.empty()) {
@@ -302,7 +302,7 @@ std::vector<Key> Keyring::find(const std::string &spec, bool secretOnly) const
             }
         } else {
             for (const auto &u : k.uids)
-                match = match || containsNoCase(u, spec);
+                match = match || containsNoCase(u, selector);
         }
         if (match)
             out.push_back(std::move(k));

@@ -120,7 +120,7 @@ public:
     void markAllPublic();
     // PGP 2.x selection: "0x" + 8 (or 16) hex digits names a key ID; anything else
     // is a case-insensitive substring of a user ID.
-    std::vector<Key> find(const std::string &spec, bool secretOnly = false) const;
+    std::vector<Key> find(const std::string &selector, bool secretOnly = false) const;
     std::optional<Key> keyById(const std::string &keyId) const; // 16 hex
     Key describe(rnp_key_handle_t h) const; // takes no ownership
 
