@@ -73,7 +73,7 @@ bool writeOutputText(Context &c, const std::string &path, std::string_view data,
         files.push_back(std::move(f));
     }
     for (auto &f : files)
-        if (!f->commit(false)) {
+        if (!f->commit(c.syncOutputs())) {
             c.con.print("\nError: can't write output file '" + c.display(f->finalPath()) + "'\n");
             return false;
         }
@@ -263,7 +263,7 @@ int cmdEncrypt(Context &c)
             return ExitError;
         }
         OutputFile f(outPath);
-        if (!f.ok() || !f.write(result.data(), result.size()) || !f.commit(false)) {
+        if (!f.ok() || !f.write(result.data(), result.size()) || !f.commit(c.syncOutputs())) {
             c.con.print("\nError: can't write output file '" + c.display(outPath) + "'\n");
             return ExitError;
         }
@@ -341,7 +341,7 @@ int cmdEncrypt(Context &c)
         if (o.armor) {
             file.discard();
             ok = writeOutputText(c, outPath, enarmor(armoredInput, "message"), true, "Transport armor file");
-        } else if ((ok = file.commit(false))) {
+        } else if ((ok = file.commit(c.syncOutputs()))) {
             c.con.print("\nCiphertext file: " + c.display(outPath) + "\n");
         } else {
             c.con.print("\nError: can't write output file '" + c.display(outPath) + "'\n");
@@ -393,7 +393,7 @@ int cmdEncrypt(Context &c)
         file.discard();
         ok = writeOutputText(c, outPath, armored, true, "Transport armor file");
     } else {
-        ok = file.commit(false);
+        ok = file.commit(c.syncOutputs());
         if (ok)
             c.con.print("\nCiphertext file: " + c.display(outPath) + "\n");
         else

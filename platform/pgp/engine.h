@@ -43,6 +43,9 @@ struct Context {
     // Asks before an existing file is replaced (+force answers yes).
     bool mayWrite(const std::string &path);
     void wipeInput(const std::string &path);
+    // Outputs must reach the disk before the input is wiped: otherwise a crash
+    // right after the run could lose both.
+    bool syncOutputs() const { return opt.wipe; }
 
     bool verbose() const { return cfg.number("verbose", 1) > 0; }
     std::string dosDir;        // PGPPATH as DOS text ("c:\pgp\"), empty when native
