@@ -8,6 +8,7 @@
 #include "platform/doswindow/pif.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -143,8 +144,21 @@ unsigned start(std::string_view commandLineIn, int showCmd, pid_t *pid)
     const std::string fdText = std::to_string(kChannelFd);
     char *argv[] = {const_cast<char *>("doswindow"), const_cast<char *>("--channel"),
                     const_cast<char *>(fdText.c_str()), nullptr};
+    // The window starts as from a fresh session: signals blocked or ignored by the
+    // caller (a test harness, a shell's nohup) would leave it deaf to SIGTERM or SIGHUP.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int rc = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    const int rc = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(childEnd);
     if (rc != 0)

@@ -42,20 +42,31 @@ bool request(Hwnd hwnd, const char *verb)
     if (entry->socketPath.empty() || entry->socketPath.size() >= sizeof address.sun_path)
         return true; // alive, but it takes no requests
     std::memcpy(address.sun_path, entry->socketPath.c_str(), entry->socketPath.size() + 1);
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking throughout: a process that has stopped accepting (its backlog
+    // full, or stopped itself) must not hold the caller beyond the deadline.
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0)
         return true;
-    if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return detail::liveEntry(hwnd).has_value();
+    auto deadline = Clock::now() + std::chrono::seconds(3);
+    auto leftMs = [&deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    };
+    for (;;) {
+        if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            break;
+        // A full backlog says EAGAIN at once; try again shortly until the deadline.
+        if ((errno != EAGAIN && errno != EINTR) || leftMs() <= 0)
+            return detail::liveEntry(hwnd).has_value();
+        ::poll(nullptr, 0, 10);
+    }
     std::string line = std::string(verb) + " " + std::to_string(entry->serial) + "\n";
     if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
         return detail::liveEntry(hwnd).has_value();
     // The answer says whether the window was still there. A busy process answers
     // late; it then still has the window.
     std::string reply;
-    auto deadline = Clock::now() + std::chrono::seconds(3);
     while (reply.find('\n') == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        auto left = leftMs();
         if (left <= 0)
             return detail::liveEntry(hwnd).has_value();
         pollfd p { fd.get(), POLLIN, 0 };
@@ -66,6 +77,8 @@ bool request(Hwnd hwnd, const char *verb)
             continue;
         char buffer[64];
         ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (n <= 0)
             return detail::liveEntry(hwnd).has_value();
         reply.append(buffer, static_cast<size_t>(n));
@@ -120,9 +133,13 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
 
     // Watch first, then look: a change between the two is never missed.
     UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (inotify.get() >= 0 && !dir.empty())
-        ::inotify_add_watch(inotify.get(), dir.c_str(),
-                            IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
+    // Without a watch (no directory, or the user's watches used up) the inotify fd
+    // would never wake us: count that as having no inotify at all.
+    if (inotify.get() >= 0
+        && (dir.empty()
+            || ::inotify_add_watch(inotify.get(), dir.c_str(),
+                                   IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE) < 0))
+        inotify.reset();
     UniqueFd pidFd;
     uint64_t pidStart = 0;
     if (pid > 0) {

@@ -10,9 +10,19 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace doswtest {
 
@@ -64,7 +74,8 @@ inline const char *kStandInPgp = R"SH(#!/bin/sh
 here=$(dirname "$0")
 for a in "$@"; do printf '[%s]\n' "$a" >> "$here/args.log"; done
 if [ -n "$PGPPASSFD" ]; then
-    cat <&"$PGPPASSFD" > "$here/pass.got"
+    # Renamed into place: whoever sees pass.got sees all of it.
+    cat <&"$PGPPASSFD" > "$here/pass.tmp" && mv "$here/pass.tmp" "$here/pass.got"
 fi
 case "$1" in
 -kv|-kvc)
@@ -107,5 +118,61 @@ while printf 'shell$ '; read line; do
     printf '%s\n' "$line" >> "$DOSW_SHELL_LOG"
 done
 )SH";
+
+// The children of process `pid` (of all its threads).
+inline std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> out;
+    std::error_code ec;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child = 0; in >> child;)
+            out.push_back(child);
+    }
+    return out;
+}
+
+// Ends every window this test started and what runs in them, and waits (within
+// `timeoutMs`) until they have ended. A window left behind would keep the test
+// runner's output pipe open and hang it long after this process has gone. The
+// windows are reaped by whoever started them; only their end is awaited here.
+inline bool endChildren(int timeoutMs = 10000)
+{
+    std::vector<int> pidfds;
+    for (pid_t window : childrenOf(::getpid())) {
+        for (pid_t program : childrenOf(window)) {
+            ::kill(-program, SIGKILL); // programs lead sessions of their own
+            ::kill(program, SIGKILL);
+        }
+        const int fd = int(::syscall(SYS_pidfd_open, window, 0));
+        ::kill(window, SIGKILL);
+        if (fd >= 0)
+            pidfds.push_back(fd);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool allGone = true;
+    for (int fd : pidfds) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+            allGone = false;
+        ::close(fd);
+    }
+    return allGone;
+}
+
+// A step that blocks without end must fail the run within `seconds`, well before
+// the test runner's own timeout, and take the windows with it.
+inline void startWatchdog(int seconds)
+{
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::fprintf(stderr, "FAIL: still running after %d s; ending the windows and the test\n", seconds);
+        endChildren(5000);
+        std::_Exit(3);
+    }).detach();
+}
 
 } // namespace doswtest

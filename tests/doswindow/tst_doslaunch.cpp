@@ -89,6 +89,9 @@ private slots:
     {
         ::unsetenv("VELLORA_SCRIPT");
         ::unsetenv("VELLORA_LOG");
+        // A failed check leaves its window up; the next case must not meet it.
+        QVERIFY(endChildren());
+        QVERIFY(platform::dosfs::changeDirectory("c:\\"));
     }
 
     void pifTitleAndCloseOnExit_data()
@@ -196,8 +199,11 @@ private slots:
         QVERIFY(platform::dosfs::changeDirectory(prog.toStdString()));
         QVERIFY(platform::exec::winExec("vellora.bat") > 31);
         const pid_t pid = platform::exec::lastStartedPid();
-        QTRY_VERIFY_WITH_TIMEOUT(platform::dosfs::lopen(prog.toStdString() + "\\recip.tmp", 0) >= 0 ||
-                                     processGone(pid), kLong);
+        const auto listingThere = [&] {
+            const int handle = platform::dosfs::lopen(prog.toStdString() + "\\recip.tmp", 0);
+            return handle >= 0 && platform::dosfs::lclose(handle) == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listingThere() || processGone(pid), kLong);
         const QByteArray listing = readFile(cPath("km prog/recip.tmp"));
         QCOMPARE(listing.count("\npub  1024/"), 300);
         QVERIFY(listing.contains("300 matching keys found.\n#VelloraSeparator \r\n  KeyID"));
@@ -247,8 +253,15 @@ private slots:
 int main(int argc, char **argv)
 {
     setUpDesktop();
+    startWatchdog(240);
     QCoreApplication app(argc, argv);
     DosLaunchTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int rc = QTest::qExec(&test, argc, argv);
+    // Nothing this test started outlives it, whatever the outcome.
+    if (!endChildren()) {
+        std::fprintf(stderr, "FAIL: windows of this test did not end\n");
+        return rc ? rc : 1;
+    }
+    return rc;
 }
 #include "tst_doslaunch.moc"
