@@ -154,6 +154,32 @@ TEST_F(ListTest, AddSkipsAnUnchangedEntryAndRefusesABusyFile)
                               "Can't add c:\\busy.txt\\nThis file is used by another application.")});
 }
 
+// The entry line is the kit's fixed columns, made from the lower-case path: name,
+// size, date and time of the last change, the shortened and the full directory.
+TEST_F(ListTest, AddFileAddsItsExactEntryLine)
+{
+    const QDateTime changed(QDate(1996, 3, 5), QTime(14, 7, 31), Qt::UTC);
+    const QString letter = box.pgpDir() + "/Docs/LETTER.TXT";
+    const QString deep = box.home() + "/projects/letters/private/To-Bank.txt";
+    box.writeFile(letter, QByteArray(1234, 'x'));
+    box.writeFile(deep, QByteArray(98765, 'y'));
+    for (const QString &path : {letter, deep}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    const QStringList log = runScript({"command 150", "file c:\\PGP\\Docs\\LETTER.TXT",
+                                       "command 118", "file c:\\projects\\letters\\private\\To-Bank.txt",
+                                       "list"});
+    EXPECT_TRUE(boxes(log).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QRegularExpression("^(list|entry)")),
+              (QStringList{
+                  "list 2",
+                  "entry letter.txt        1234  03/05/96  14:07  c:\\pgp\\docs            c:\\pgp\\docs",
+                  "entry to-bank.txt      98765  03/05/96  14:07  c:\\...\\private         "
+                  "c:\\projects\\letters\\private"}));
+}
+
 TEST_F(ListTest, RemoveTakesExactlyTheSelectedEntries)
 {
     const QStringList log = runScript(
