@@ -184,6 +184,28 @@ private slots:
         QVERIFY(platform::dosfs::canOpenExclusive("c:\\fail\\out.tmp"));
     }
 
+    // What the caller blocks or ignores is not handed to the window: it still ends on SIGTERM.
+    void windowEndsOnTermWhateverTheCallerBlocks()
+    {
+        const QString pgp = makePgpDir("term", 0x10);
+        sigset_t term, old;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &term, &old);
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGHUP, &ignore, &previous);
+        pid_t pid = 0;
+        const unsigned rc = platform::doswindow::start((pgp + " -wait").toStdString(), 1, &pid);
+        ::sigaction(SIGHUP, &previous, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        QVERIFY(rc > 31);
+        QVERIFY(win::waitForTitle("Pretty Good Privacy", true, pid, kLong));
+        QVERIFY(::kill(pid, SIGTERM) == 0);
+        QVERIFY(win::waitForTitle("Pretty Good Privacy", false, pid, kLong) || processGone(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), kLong);
+    }
+
     // The Key Manager's listing: the caller waits for recip.tmp, then for the
     // window to go; the listing is complete and the batch file gone.
     void keyManagerListing()
