@@ -1,6 +1,6 @@
 #include "StockFonts.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 
 namespace stockfonts {
 
@@ -23,8 +23,10 @@ QFont fixedFont()
     font.setFixedPitch(true);
     font.setPixelSize(13);
     font.setStyleStrategy(QFont::NoAntialias);
-    // Whatever monospace face the desktop has, keep the column pitch.
-    const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    // Whatever monospace face the desktop has, keep the column pitch. The advance is
+    // taken unrounded: a face 7.8 pixels wide would otherwise pass for 8 and drift
+    // its columns left of the captions by a pixel every five characters.
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
     if (advance != kFixedAdvance)
         font.setLetterSpacing(QFont::AbsoluteSpacing, kFixedAdvance - advance);
     return font;

@@ -70,6 +70,32 @@ private slots:
         QVERIFY(one.copy(count) != empty.copy(count));
     }
 
+    // The List's characters are 8 pixels apart, as the captions' positions assume:
+    // two '1's sixteen columns apart are drawn 128 pixels apart, whatever fraction of
+    // a pixel the desktop's monospace face is wide.
+    void entryColumnsKeepTheCaptionsPitch()
+    {
+        MainWindow window;
+        window.setupWindow();
+        window.list()->appendEntry(std::string(18, ' ') + "1" + std::string(15, ' ') + "1");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = image(window.list()->viewport()->grab());
+        const QRect row = window.list()->visualItemRect(window.list()->item(0));
+        std::vector<int> starts;
+        bool inInk = false;
+        for (int x = 0; x < shot.width(); ++x) {
+            bool ink = false;
+            for (int y = row.top(); y <= row.bottom() && !ink; ++y)
+                ink = qGray(shot.pixel(x, y)) < 128;
+            if (ink && !inInk)
+                starts.push_back(x);
+            inInk = ink;
+        }
+        QCOMPARE(starts.size(), std::size_t(2));
+        QCOMPARE(starts[1] - starts[0], 16 * 8);
+    }
+
     void menusEnableOnOpen()
     {
         MainWindow window;
