@@ -47,3 +47,14 @@ function(vellora_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     endif()
 endfunction()
+
+# Adds every direct subdirectory of the current source directory that has a CMakeLists.txt,
+# so each deliverable's tests and benchmarks stay in their own directories.
+function(vellora_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child ${children})
+        if(EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
