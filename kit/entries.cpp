@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace dlg = platform::dialogs;
@@ -43,11 +44,17 @@ std::optional<std::string> makeEntry(std::string_view path)
         return std::nullopt;
     const std::string name(path.substr(last + 1));
     const std::string dir(path.substr(0, last));
-    auto native = dosfs::toNative(path);
+    std::optional<struct stat> linkStat;
+    auto native = dosfs::toNative(path, linkStat);
     if (!native || name.front() == '.')
         return std::nullopt;
+    // The lstat taken while resolving serves unless the name is a link (then its target counts).
     struct stat st{};
-    if (::stat(native->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (linkStat && !S_ISLNK(linkStat->st_mode))
+        st = *linkStat;
+    else if (::stat(native->c_str(), &st) != 0)
+        return std::nullopt;
+    if (!S_ISREG(st.st_mode))
         return std::nullopt;
     const uint16_t date = dosfs::dosDate(st.st_mtime);
     const uint16_t time = dosfs::dosTime(st.st_mtime);
@@ -55,17 +62,14 @@ std::optional<std::string> makeEntry(std::string_view path)
     const int month = (date >> 5) & 0x0f, day = date & 0x1f;
     const int hour = time >> 11, minute = (time >> 5) & 0x3f;
     const std::string shortDir = condense(dir, 20);
-    const int needed = std::snprintf(nullptr, 0, "%-12s  %8lld  %02d/%02d/%02d  %02d:%02d  %-20s   %s",
+    // One pass: the result's length tells whether it fitted.
+    char buffer[kMaxText + 1];
+    const int needed = std::snprintf(buffer, sizeof buffer, "%-12s  %8lld  %02d/%02d/%02d  %02d:%02d  %-20s   %s",
                                      name.c_str(), static_cast<long long>(st.st_size), month, day,
                                      year, hour, minute, shortDir.c_str(), dir.c_str());
     if (needed < 0 || static_cast<std::size_t>(needed) > kMaxText)
         return std::nullopt; // would not fit the caller's buffer: no entry rather than a cut one
-    std::string entry(static_cast<std::size_t>(needed) + 1, '\0');
-    std::snprintf(entry.data(), entry.size(), "%-12s  %8lld  %02d/%02d/%02d  %02d:%02d  %-20s   %s",
-                  name.c_str(), static_cast<long long>(st.st_size), month, day, year, hour, minute,
-                  shortDir.c_str(), dir.c_str());
-    entry.pop_back();
-    return entry;
+    return std::string(buffer, static_cast<std::size_t>(needed));
 }
 
 namespace {

@@ -343,30 +343,156 @@ std::optional<DosParts> parseDos(State &s, std::string_view dos)
     return p;
 }
 
+// Directory listings for the lookup without regard to case, so that resolving many
+// names in one big directory reads it once rather than once per name. A listing is
+// used while its directory keeps its identity and its times. One taken within a few
+// seconds of the directory's last change is not kept: a change within the same tick
+// of the file system's clock (2 s on FAT) would leave those times as they were.
+class ListingCache {
+public:
+    // The name on disk that `name` matches without regard to case (the first in
+    // name order); nullopt when none does or the directory cannot be read.
+    std::optional<std::string> find(const std::string &dir, const std::string &name)
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0)
+            return std::nullopt;
+        std::lock_guard lock(mutex_);
+        Listing *l = current(dir, st);
+        Listing fresh;
+        if (!l) {
+            if (!read(dir, fresh))
+                return std::nullopt;
+            fresh.dev = st.st_dev;
+            fresh.ino = st.st_ino;
+            fresh.mtime = st.st_mtim;
+            fresh.ctime = st.st_ctim;
+            l = &fresh;
+        }
+        const std::string key = text::toLower(name);
+        auto it = std::lower_bound(l->names.begin(), l->names.end(), key,
+                                   [](const auto &e, const std::string &k) { return e.first < k; });
+        std::optional<std::string> found;
+        if (it != l->names.end() && it->first == key)
+            found = it->second;
+        if (l == &fresh && settled(st, now))
+            keep(dir, std::move(fresh));
+        return found;
+    }
+
+private:
+    struct Listing {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        timespec mtime{}, ctime{};
+        std::vector<std::pair<std::string, std::string>> names; // (lower case, as on disk), sorted
+        uint64_t used = 0;
+    };
+    static constexpr std::size_t kMaxListings = 16;
+    static constexpr std::size_t kMaxNames = std::size_t(1) << 19; // over all listings
+    static constexpr time_t kSettle = 3;                            // seconds
+
+    static bool same(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+    static bool settled(const struct stat &st, const timespec &now)
+    {
+        const time_t last = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+        return last + kSettle < now.tv_sec;
+    }
+
+    Listing *current(const std::string &dir, const struct stat &st)
+    {
+        for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+            if (it->first != dir)
+                continue;
+            Listing &l = it->second;
+            if (l.dev == st.st_dev && l.ino == st.st_ino && same(l.mtime, st.st_mtim) &&
+                same(l.ctime, st.st_ctim)) {
+                l.used = ++clock_;
+                return &l;
+            }
+            total_ -= l.names.size();
+            listings_.erase(it); // changed: read it again
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    static bool read(const std::string &dir, Listing &out)
+    {
+        DIR *d = ::opendir(dir.c_str());
+        if (!d)
+            return false;
+        while (dirent *ent = ::readdir(d)) {
+            std::string entry(ent->d_name);
+            out.names.emplace_back(text::toLower(entry), std::move(entry));
+        }
+        ::closedir(d);
+        std::sort(out.names.begin(), out.names.end());
+        return true;
+    }
+
+    void keep(const std::string &dir, Listing &&l)
+    {
+        if (l.names.size() > kMaxNames)
+            return;
+        while (!listings_.empty() && (listings_.size() >= kMaxListings || total_ + l.names.size() > kMaxNames)) {
+            auto oldest = std::min_element(listings_.begin(), listings_.end(), [](const auto &a, const auto &b) {
+                return a.second.used < b.second.used;
+            });
+            total_ -= oldest->second.names.size();
+            listings_.erase(oldest);
+        }
+        l.used = ++clock_;
+        total_ += l.names.size();
+        listings_.emplace_back(dir, std::move(l));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, Listing>> listings_;
+    std::size_t total_ = 0;
+    uint64_t clock_ = 0;
+};
+
+ListingCache &listingCache()
+{
+    static ListingCache cache;
+    return cache;
+}
+
 // A name in a native directory, exact match first, then without regard to case.
 std::optional<std::string> lookup(const std::string &dir, const std::string &name)
 {
     struct stat st;
     if (::lstat(joinNative(dir, name).c_str(), &st) == 0)
         return name;
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent *ent = ::readdir(d)) {
-        std::string_view entry(ent->d_name);
-        if (equalNoCase(entry, name) && (!found || entry < *found))
-            found = std::string(entry);
-    }
-    ::closedir(d);
-    return found;
+    return listingCache().find(dir, name);
 }
 
 // Resolves the components on disk. `parts` is rewritten with the names as found.
 // With `keepLast`, the last component is kept as written (a name to create).
-std::string resolve(const Drive &drive, std::vector<std::string> &parts, bool keepLast = false)
+// `linkStat` gets the lstat() of the result when resolving took it.
+std::string resolve(const Drive &drive, std::vector<std::string> &parts, bool keepLast = false,
+                    std::optional<struct stat> *linkStat = nullptr)
 {
+    // The path as written first: when it is there, every component matched exactly.
+    const std::size_t check = keepLast && !parts.empty() ? parts.size() - 1 : parts.size();
     std::string path = drive.root;
+    for (std::size_t i = 0; i < check; ++i)
+        path = joinNative(path, parts[i]);
+    if (check > 0) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (check < parts.size())
+                return joinNative(path, parts.back());
+            if (linkStat)
+                *linkStat = st;
+            return path;
+        }
+    }
+    path = drive.root;
     bool onDisk = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (onDisk && !(keepLast && i + 1 == parts.size())) {
@@ -391,7 +517,8 @@ std::string dosString(char letter, const std::vector<std::string> &parts)
     return out;
 }
 
-std::optional<std::string> nativeOf(std::string_view dosPath, bool keepLast = false)
+std::optional<std::string> nativeOf(std::string_view dosPath, bool keepLast = false,
+                                    std::optional<struct stat> *linkStat = nullptr)
 {
     State &s = ready();
     auto p = parseDos(s, dosPath);
@@ -400,7 +527,7 @@ std::optional<std::string> nativeOf(std::string_view dosPath, bool keepLast = fa
     const Drive *d = driveOf(s, p->letter);
     if (!d)
         return std::nullopt;
-    return resolve(*d, p->parts, keepLast);
+    return resolve(*d, p->parts, keepLast, linkStat);
 }
 
 std::string lastComponent(const std::string &native)
@@ -565,6 +692,13 @@ std::optional<std::string> toNative(std::string_view dosPath)
 {
     std::lock_guard lock(state().mutex);
     return nativeOf(dosPath);
+}
+
+std::optional<std::string> toNative(std::string_view dosPath, std::optional<struct stat> &linkStat)
+{
+    linkStat.reset();
+    std::lock_guard lock(state().mutex);
+    return nativeOf(dosPath, false, &linkStat);
 }
 
 std::optional<std::string> toDos(std::string_view nativePath)

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace platform::dosfs {
 
 enum DriveType : int { DriveNone = 0, DriveRemovable = 2, DriveFixed = 3 };
@@ -43,6 +45,9 @@ DriveType driveType(char letter);    // GetDriveType: 0 when unmapped
 // Each existing component is matched without regard to case (exact match first);
 // components that do not exist are kept as written. nullopt: unmapped drive.
 std::optional<std::string> toNative(std::string_view dosPath);
+// The same, also giving the lstat() of the result when resolving took it anyway
+// (so that callers need not stat again); empty otherwise.
+std::optional<std::string> toNative(std::string_view dosPath, std::optional<struct stat> &linkStat);
 
 // Native -> DOS through the longest matching drive root ("c:\pgp\pubring.pgp");
 // equal roots go to the lower letter. Lexical: symbolic links are not followed.
