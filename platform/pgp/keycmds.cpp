@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <set>
 
 namespace pgp {
@@ -71,6 +73,42 @@ std::optional<Key> findOne(Context &c, Keyring &ring, const std::string &selecto
         return std::nullopt;
     }
     return std::move(found.front());
+}
+
+// The ring a key command opened and the key its user ID operand named.
+struct KeyTarget {
+    RingChoice rc;
+    std::unique_ptr<Keyring> ring;
+    Key key;
+};
+
+enum class Heading { BeforeSearch, AfterSearch };
+
+// The common start of a key command: the usage line when the user ID is missing,
+// the ring (named by the operand at ringOperand, else the default), the heading,
+// and the key, shown. Nothing when a step failed; that step has said why.
+std::optional<KeyTarget> openTarget(Context &c, const std::string &usage, std::optional<std::size_t> ringOperand,
+                                    const std::function<std::string(const RingChoice &)> &heading = {},
+                                    Heading when = Heading::BeforeSearch)
+{
+    const auto &ops = c.opt.operands;
+    if (ops.empty()) {
+        c.con.print("\nUsage: " + usage + "\n");
+        return std::nullopt;
+    }
+    RingChoice rc = ringOperand ? ringFor(c, *ringOperand) : RingChoice{c.pubPath, c.secPath, c.pubDisplay};
+    auto ring = loadRing(c, rc);
+    if (!ring)
+        return std::nullopt;
+    if (heading && when == Heading::BeforeSearch)
+        c.con.print(heading(rc));
+    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
+    if (!key)
+        return std::nullopt;
+    if (heading && when == Heading::AfterSearch)
+        c.con.print(heading(rc));
+    showKey(c, *key);
+    return KeyTarget{std::move(rc), std::move(ring), std::move(*key)};
 }
 
 // A new pass phrase from the console, asked twice; -z is the current one.
@@ -324,19 +362,12 @@ int cmdKeyExtract(Context &c)
 {
     const bool armor = c.opt.keyLetters == "xa" || c.opt.armor;
     auto &ops = c.opt.operands;
-    if (ops.empty()) {
-        c.con.print("\nUsage: pgp -kx userid keyfile [keyring]\n");
+    auto opened = openTarget(c, "pgp -kx userid keyfile [keyring]", 2, [&](const RingChoice &rc) {
+        return "\nExtracting from key ring: '" + rc.display + "', userid \"" + ops[0] + "\".\n";
+    });
+    if (!opened)
         return ExitError;
-    }
-    RingChoice rc = ringFor(c, 2);
-    auto ring = loadRing(c, rc);
-    if (!ring)
-        return ExitError;
-    c.con.print("\nExtracting from key ring: '" + rc.display + "', userid \"" + ops[0] + "\".\n");
-    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
-    if (!key)
-        return ExitError;
-    showKey(c, *key);
+    auto &[rc, ring, key] = *opened;
     std::string file = ops.size() > 1 ? ops[1] : std::string();
     if (file.empty()) {
         auto a = c.con.ask("\nExtract the above key into which file? ");
@@ -353,7 +384,7 @@ int cmdKeyExtract(Context &c)
     rnp_output_t mem = nullptr;
     rnp_output_to_memory(&mem, 0);
     std::string bytes;
-    if (rnp_key_export(key->handle.get(), mem, flags) == RNP_SUCCESS) {
+    if (rnp_key_export(key.handle.get(), mem, flags) == RNP_SUCCESS) {
         uint8_t *buf = nullptr;
         size_t len = 0;
         if (rnp_output_memory_get_buf(mem, &buf, &len, false) == RNP_SUCCESS)
@@ -373,28 +404,21 @@ int cmdKeyExtract(Context &c)
 int cmdKeyRemove(Context &c)
 {
     auto &ops = c.opt.operands;
-    if (ops.empty()) {
-        c.con.print("\nUsage: pgp -kr userid [keyring]\n");
+    auto opened = openTarget(c, "pgp -kr userid [keyring]", 1, [&](const RingChoice &rc) {
+        return "\nRemoving from key ring: '" + rc.display + "', userid \"" + ops[0] + "\".\n";
+    });
+    if (!opened)
         return ExitError;
-    }
-    RingChoice rc = ringFor(c, 1);
-    auto ring = loadRing(c, rc);
-    if (!ring)
-        return ExitError;
-    c.con.print("\nRemoving from key ring: '" + rc.display + "', userid \"" + ops[0] + "\".\n");
-    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
-    if (!key)
-        return ExitError;
-    showKey(c, *key);
+    auto &[rc, ring, key] = *opened;
     bool onlyUid = false;
     std::size_t uidIndex = 0;
-    if (key->uids.size() > 1 && !rc.pub.empty()) {
+    if (key.uids.size() > 1 && !rc.pub.empty()) {
         c.con.print("\nKey has more than one user ID.\n");
         if (!c.con.askYesNo("Do you want to remove the whole key (y/N)? ")) {
-            for (std::size_t i = 0; i < key->uids.size(); ++i) {
-                if (!containsNoCase(key->uids[i], ops[0]) && i + 1 < key->uids.size())
+            for (std::size_t i = 0; i < key.uids.size(); ++i) {
+                if (!containsNoCase(key.uids[i], ops[0]) && i + 1 < key.uids.size())
                     continue;
-                if (c.con.askYesNo("Remove \"" + key->uids[i] + "\" (y/N)? ")) {
+                if (c.con.askYesNo("Remove \"" + key.uids[i] + "\" (y/N)? ")) {
                     onlyUid = true;
                     uidIndex = i;
                     break;
@@ -408,23 +432,23 @@ int cmdKeyRemove(Context &c)
     }
     if (onlyUid) {
         rnp_uid_handle_t uh = nullptr;
-        if (rnp_key_get_uid_handle_at(key->handle.get(), uidIndex, &uh) != RNP_SUCCESS ||
-            rnp_uid_remove(key->handle.get(), uh) != RNP_SUCCESS) {
+        if (rnp_key_get_uid_handle_at(key.handle.get(), uidIndex, &uh) != RNP_SUCCESS ||
+            rnp_uid_remove(key.handle.get(), uh) != RNP_SUCCESS) {
             if (uh)
                 rnp_uid_handle_destroy(uh);
             c.con.print("\nError: the user ID could not be removed.\n");
             return ExitError;
         }
         rnp_uid_handle_destroy(uh);
-        if (!saveRings(c, *ring, true, key->secret))
+        if (!saveRings(c, *ring, true, key.secret))
             return ExitError;
         c.con.print("\nUser ID removed from key ring.\n");
         return ExitOk;
     }
-    std::string fpr = key->fpr;
+    std::string fpr = key.fpr;
     bool pubSide = !rc.pub.empty() && ring->inPublicRing(fpr);
     bool secSide = false;
-    if (key->secret && !rc.sec.empty()) {
+    if (key.secret && !rc.sec.empty()) {
         if (!pubSide) {
             secSide = true;
         } else {
@@ -435,17 +459,17 @@ int cmdKeyRemove(Context &c)
     // A secret key kept on its ring keeps its public half in the context; the
     // public ring is then written without it.
     uint32_t flags = RNP_KEY_REMOVE_SUBKEYS;
-    if (pubSide && (!key->secret || secSide))
+    if (pubSide && (!key.secret || secSide))
         flags |= RNP_KEY_REMOVE_PUBLIC;
     if (secSide)
         flags |= RNP_KEY_REMOVE_SECRET;
     if (pubSide)
         ring->unmarkPublic(fpr);
-    if ((flags & (RNP_KEY_REMOVE_PUBLIC | RNP_KEY_REMOVE_SECRET)) && rnp_key_remove(key->handle.get(), flags) != RNP_SUCCESS) {
+    if ((flags & (RNP_KEY_REMOVE_PUBLIC | RNP_KEY_REMOVE_SECRET)) && rnp_key_remove(key.handle.get(), flags) != RNP_SUCCESS) {
         c.con.print("\nError: the key could not be removed.\n");
         return ExitError;
     }
-    key->handle.reset();
+    key.handle.reset();
     if (pubSide) {
         if (!saveRings(c, *ring, true, false))
             return ExitError;
@@ -463,28 +487,21 @@ int cmdKeyRemove(Context &c)
 
 int cmdKeyDisable(Context &c)
 {
-    auto &ops = c.opt.operands;
-    if (ops.empty()) {
-        c.con.print("\nUsage: pgp -kd userid\n");
+    // -kd takes no keyring operand: always the default rings.
+    auto opened = openTarget(c, "pgp -kd userid", std::nullopt);
+    if (!opened)
         return ExitError;
-    }
-    auto ring = c.openRings(true);
-    if (!ring)
-        return ExitError;
-    auto key = findOne(c, *ring, ops[0], c.pubDisplay);
-    if (!key)
-        return ExitError;
-    showKey(c, *key);
-    if (key->secret && !key->revoked) {
+    auto &[rc, ring, key] = *opened;
+    if (key.secret && !key.revoked) {
         c.con.print("\nDo you want to permanently revoke your public key\n"
                     "by issuing a secret key compromise certificate\n");
-        if (c.con.askYesNo("for \"" + firstUid(*key) + "\" (y/N)? ")) {
-            auto pass = c.unlock(*ring, *key);
+        if (c.con.askYesNo("for \"" + firstUid(key) + "\" (y/N)? ")) {
+            auto pass = c.unlock(*ring, key);
             if (!pass)
                 return ExitError;
             clearSecret(*pass);
-            rnp_result_t r = rnp_key_revoke(key->handle.get(), 0, "SHA256", "compromised", "");
-            rnp_key_lock(key->handle.get());
+            rnp_result_t r = rnp_key_revoke(key.handle.get(), 0, "SHA256", "compromised", "");
+            rnp_key_lock(key.handle.get());
             if (r != RNP_SUCCESS) {
                 c.con.print("\nError: the key could not be revoked.\n");
                 return ExitError;
@@ -495,7 +512,7 @@ int cmdKeyDisable(Context &c)
             return ExitOk;
         }
     }
-    TrustEntry te = ring->trust().get(key->fpr);
+    TrustEntry te = ring->trust().get(key.fpr);
     if (te.disabled) {
         c.con.print("\nKey is disabled.\n");
         if (!c.con.askYesNo("Do you want to enable this key again (y/N)? "))
@@ -506,7 +523,7 @@ int cmdKeyDisable(Context &c)
             return ExitUserAbort;
         te.disabled = true;
     }
-    ring->trust().set(key->fpr, te);
+    ring->trust().set(key.fpr, te);
     // The flag lives in the trust file; the ring is written too, as it changed in PGP's terms.
     if (!ring->trust().save() || !saveRings(c, *ring, true, false))
         return ExitError;
@@ -517,27 +534,23 @@ int cmdKeyDisable(Context &c)
 int cmdKeyRemoveSigs(Context &c)
 {
     auto &ops = c.opt.operands;
-    if (ops.empty()) {
-        c.con.print("\nUsage: pgp -krs userid [keyring]\n");
+    auto opened = openTarget(
+        c, "pgp -krs userid [keyring]", 1,
+        [&](const RingChoice &rc) {
+            return "\nRemoving signatures from userid '" + ops[0] + "' in key ring '" + rc.display + "'\n";
+        },
+        Heading::AfterSearch);
+    if (!opened)
         return ExitError;
-    }
-    RingChoice rc = ringFor(c, 1);
-    auto ring = loadRing(c, rc);
-    if (!ring)
-        return ExitError;
-    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
-    if (!key)
-        return ExitError;
-    c.con.print("\nRemoving signatures from userid '" + ops[0] + "' in key ring '" + rc.display + "'\n");
-    showKey(c, *key);
+    auto &[rc, ring, key] = *opened;
     // Self-signatures bind the user IDs to the key and are not offered.
     struct Sig { rnp_signature_handle_t h; std::string id; uint32_t created; };
     std::vector<Sig> sigs;
     size_t n = 0;
-    rnp_key_get_uid_count(key->handle.get(), &n);
+    rnp_key_get_uid_count(key.handle.get(), &n);
     for (size_t i = 0; i < n; ++i) {
         rnp_uid_handle_t uh = nullptr;
-        if (rnp_key_get_uid_handle_at(key->handle.get(), i, &uh) != RNP_SUCCESS)
+        if (rnp_key_get_uid_handle_at(key.handle.get(), i, &uh) != RNP_SUCCESS)
             continue;
         size_t sc = 0;
         rnp_uid_get_signature_count(uh, &sc);
@@ -549,7 +562,7 @@ int cmdKeyRemoveSigs(Context &c)
             rnp_signature_get_keyid(sh, id.out());
             uint32_t created = 0;
             rnp_signature_get_creation(sh, &created);
-            if (toLower(id.str()) == toLower(key->keyId))
+            if (toLower(id.str()) == toLower(key.keyId))
                 rnp_signature_handle_destroy(sh);
             else
                 sigs.push_back({sh, id.str(), created});
@@ -566,12 +579,12 @@ int cmdKeyRemoveSigs(Context &c)
         char buf[64];
         std::snprintf(buf, sizeof buf, "sig       %s %s ", sid.c_str(), pgpDate(s.created).c_str());
         c.con.print(std::string(buf) + name + "\n");
-        if (c.con.askYesNo("Remove this signature (y/N)? ") && rnp_signature_remove(key->handle.get(), s.h) == RNP_SUCCESS)
+        if (c.con.askYesNo("Remove this signature (y/N)? ") && rnp_signature_remove(key.handle.get(), s.h) == RNP_SUCCESS)
             ++removed;
     }
     for (auto &s : sigs)
         rnp_signature_handle_destroy(s.h);
-    if (removed > 0 && !saveRings(c, *ring, true, key->secret && !rc.sec.empty()))
+    if (removed > 0 && !saveRings(c, *ring, true, key.secret && !rc.sec.empty()))
         return ExitError;
     c.con.print("\n" + std::to_string(removed) + " key signature(s) removed.\n");
     return ExitOk;
@@ -579,28 +592,20 @@ int cmdKeyRemoveSigs(Context &c)
 
 int cmdKeyEdit(Context &c)
 {
-    auto &ops = c.opt.operands;
-    if (ops.empty()) {
-        c.con.print("\nUsage: pgp -ke userid [keyring]\n");
+    auto opened = openTarget(c, "pgp -ke userid [keyring]", 1, [&](const RingChoice &rc) {
+        return "\nEditing userid \"" + c.opt.operands[0] + "\" in key ring: '" + rc.display + "'.\n";
+    });
+    if (!opened)
         return ExitError;
-    }
-    RingChoice rc = ringFor(c, 1);
-    auto ring = loadRing(c, rc);
-    if (!ring)
-        return ExitError;
-    c.con.print("\nEditing userid \"" + ops[0] + "\" in key ring: '" + rc.display + "'.\n");
-    auto key = findOne(c, *ring, ops[0], rc.display, rc.pub.empty());
-    if (!key)
-        return ExitError;
-    showKey(c, *key);
+    auto &[rc, ring, key] = *opened;
 
-    if (!key->secret) {
+    if (!key.secret) {
         c.con.print("\nMake a determination in your own mind whether this key actually\n"
                     "belongs to the person whom you think it belongs to, based on available\n"
                     "evidence.  If you think it does, then based on your estimate of\n"
                     "that person's integrity and competence in key management, answer\n"
                     "the following question:\n\n"
-                    "Would you trust \"" + firstUid(*key) + "\"\n"
+                    "Would you trust \"" + firstUid(key) + "\"\n"
                     "to act as an introducer and certify other people's public keys to you?\n");
         auto a = c.con.ask("(1=I don't know. 2=No. 3=Usually. 4=Yes, always.) ? ");
         std::string t = a ? trim(*a) : std::string();
@@ -610,16 +615,16 @@ int cmdKeyEdit(Context &c)
             c.con.print("\nNo changes.\n");
             return ExitUserAbort;
         }
-        TrustEntry te = ring->trust().get(key->fpr);
+        TrustEntry te = ring->trust().get(key.fpr);
         te.trust = tr;
-        ring->trust().set(key->fpr, te);
+        ring->trust().set(key.fpr, te);
         if (!ring->trust().save() || !saveRings(c, *ring, true, false))
             return ExitError;
         c.con.print("\nPublic key ring updated.\n");
         return ExitOk;
     }
 
-    c.con.print("\nCurrent user ID: " + firstUid(*key) + "\n");
+    c.con.print("\nCurrent user ID: " + firstUid(key) + "\n");
     std::string newUid;
     bool makePrimary = false;
     if (c.con.askYesNo("Do you want to add a new user ID (y/N)? ")) {
@@ -633,19 +638,19 @@ int cmdKeyEdit(Context &c)
         c.con.print("\nNo changes.\n");
         return ExitOk;
     }
-    auto old = c.unlock(*ring, *key);
+    auto old = c.unlock(*ring, key);
     if (!old)
         return ExitError;
     std::string oldPass = std::move(*old);
     struct Guard { std::string &s; ~Guard() { clearSecret(s); } } g1{oldPass};
     rnp_result_t r = RNP_SUCCESS;
     if (!newUid.empty())
-        r = rnp_key_add_uid(key->handle.get(), newUid.c_str(), "SHA256", 0, 0, makePrimary);
+        r = rnp_key_add_uid(key.handle.get(), newUid.c_str(), "SHA256", 0, 0, makePrimary);
     if (r == RNP_SUCCESS && changePass) {
         c.con.print("\nEnter the new pass phrase.\n");
         auto np = askNewPassConsole(c);
         if (!np) {
-            rnp_key_lock(key->handle.get());
+            rnp_key_lock(key.handle.get());
             return ExitError;
         }
         std::string newPass = std::move(*np);
@@ -653,10 +658,10 @@ int cmdKeyEdit(Context &c)
         // The primary key and every subkey get the new pass phrase.
         std::vector<KeyHandle> all;
         size_t n = 0;
-        rnp_key_get_subkey_count(key->handle.get(), &n);
+        rnp_key_get_subkey_count(key.handle.get(), &n);
         for (size_t i = 0; i < n; ++i) {
             KeyHandle sub;
-            if (rnp_key_get_subkey_at(key->handle.get(), i, sub.out()) == RNP_SUCCESS)
+            if (rnp_key_get_subkey_at(key.handle.get(), i, sub.out()) == RNP_SUCCESS)
                 all.push_back(std::move(sub));
         }
         auto reprotect = [&](rnp_key_handle_t h) -> rnp_result_t {
@@ -671,13 +676,13 @@ int cmdKeyEdit(Context &c)
                 rr = rnp_key_protect(h, newPass.c_str(), nullptr, nullptr, nullptr, 0);
             return rr;
         };
-        rnp_key_lock(key->handle.get());
-        r = reprotect(key->handle.get());
+        rnp_key_lock(key.handle.get());
+        r = reprotect(key.handle.get());
         for (auto &s : all)
             if (r == RNP_SUCCESS)
                 r = reprotect(s.get());
     }
-    rnp_key_lock(key->handle.get());
+    rnp_key_lock(key.handle.get());
     if (r != RNP_SUCCESS) {
         c.con.print("\nError: the key could not be changed (" + std::string(rnp_result_to_string(r)) + ").\n");
         return ExitError;
