@@ -119,6 +119,24 @@ TEST_F(Entries, NoEntryForWhatIsNotANormalFile)
     }
 }
 
+// A link counts as what it points to.
+TEST_F(Entries, LinksCountAsTheirTargets)
+{
+    file("c/data/target.txt", 4321, 1999, 7, 8, 9, 10);
+    fs::create_directories(at("c/data/sub"));
+    fs::create_symlink("target.txt", at("c/data/link.txt"));
+    fs::create_symlink("sub", at("c/data/dirlink"));
+    fs::create_symlink("gone.txt", at("c/data/dangling"));
+    int result = 0;
+    EXPECT_EQ(entry("c:\\data\\link.txt", &result),
+              "link.txt          4321  07/08/99  09:10  c:\\data                c:\\data");
+    EXPECT_EQ(result, 1);
+    for (const char *path : {"c:\\data\\dirlink", "c:\\data\\dangling"}) {
+        EXPECT_EQ(entry(path, &result), path);
+        EXPECT_EQ(result, 0) << path;
+    }
+}
+
 TEST(Condense, ShortensFromTheLastDirectory)
 {
     struct Case {

@@ -107,6 +107,44 @@ TEST_F(DosfsTest, DosToNativeFindsNamesWithoutRegardToCase)
     EXPECT_FALSE(dosfs::toNative(std::string_view("c:\\a\0b", 6)));
 }
 
+// Listings read for names of another case are kept for directories that have
+// settled; every later change of such a directory must still be seen.
+TEST_F(DosfsTest, NamesOfOtherCaseFollowChangesOfTheDirectory)
+{
+    standardDrives();
+    const std::string c = box.path("c").string();
+    box.write("c/Big/A.TXT", "");
+    box.write("c/Big/b.txt", "");
+    // Wait until neither directory changed in the last few seconds (their listings are kept).
+    auto lastChange = [&](const std::string &rel) {
+        struct stat st {};
+        ::stat(box.path(rel).c_str(), &st);
+        return std::max(st.st_mtime, st.st_ctime);
+    };
+    const time_t settled = std::max(lastChange("c"), lastChange("c/Big")) + 3;
+    for (int i = 0; i < 200 && ::time(nullptr) <= settled; ++i)
+        ::usleep(50'000);
+    ASSERT_GT(::time(nullptr), settled);
+
+    auto native = [](const char *dos) { return dosfs::toNative(dos).value_or("<none>"); };
+    EXPECT_EQ(native("c:\\big\\a.txt"), c + "/Big/A.TXT");
+    EXPECT_EQ(native("c:\\BIG\\B.txt"), c + "/Big/b.txt");
+    EXPECT_EQ(native("c:\\big\\c.txt"), c + "/Big/c.txt");
+
+    box.write("c/Big/C.TXT", "");        // a new name
+    box.write("c/Big/B.TXT", "");        // a new case variant first in name order
+    fs::rename(box.path("c/Big/A.TXT"), box.path("c/Big/a.Txt"));
+    EXPECT_EQ(native("c:\\big\\c.txt"), c + "/Big/C.TXT");
+    EXPECT_EQ(native("c:\\BIG\\B.txt"), c + "/Big/B.TXT");
+    EXPECT_EQ(native("c:\\big\\a.txt"), c + "/Big/a.Txt");
+
+    // The directory itself replaced by another of another case.
+    fs::rename(box.path("c/Big"), box.path("c/Gone"));
+    box.write("c/BIG/Q.TXT", "");
+    EXPECT_EQ(native("c:\\big\\q.txt"), c + "/BIG/Q.TXT");
+    EXPECT_EQ(native("c:\\big\\a.txt"), c + "/BIG/a.txt");
+}
+
 TEST_F(DosfsTest, NativeToDosUsesLongestRoot)
 {
     standardDrives(";E=" + box.path("c").string() + "/PGP/keys");
