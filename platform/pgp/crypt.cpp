@@ -154,12 +154,11 @@ bool findRecipients(Context &c, Keyring &ring, const std::vector<std::string> &i
 int cmdEncrypt(Context &c)
 {
     const Options &o = c.opt;
-    const std::string in = nativePath(o.operands[0]);
     struct stat st {};
-    if (::stat(in.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        c.con.print("\nFile '" + o.operands[0] + "' does not exist.\n");
+    const std::optional<std::string> input = c.inputFile(st);
+    if (!input)
         return ExitError;
-    }
+    const std::string &in = *input;
     const bool encrypting = o.encrypt || o.conventional;
     const bool clearsig = o.sign && !encrypting && o.armor && o.textMode && c.cfg.flag("clearsig", false);
     const bool detached = o.sign && o.detach && !encrypting;

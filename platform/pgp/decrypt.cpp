@@ -233,12 +233,11 @@ std::string safeStoredName(const std::string &stored)
 int cmdDecrypt(Context &c)
 {
     const Options &o = c.opt;
-    const std::string in = nativePath(o.operands[0]);
     struct stat st {};
-    if (::stat(in.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        c.con.print("\nFile '" + o.operands[0] + "' does not exist.\n");
+    const std::optional<std::string> input = c.inputFile(st);
+    if (!input)
         return ExitError;
-    }
+    const std::string &in = *input;
     // Look at the start of the file to see what it holds.
     std::string head;
     {

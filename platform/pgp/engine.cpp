@@ -42,6 +42,16 @@ std::unique_ptr<Keyring> Context::openRings(bool withSecret)
     return ring;
 }
 
+std::optional<std::string> Context::inputFile(struct stat &st)
+{
+    std::string path = nativePath(opt.operands[0]);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        con.print("\nFile '" + opt.operands[0] + "' does not exist.\n");
+        return std::nullopt;
+    }
+    return path;
+}
+
 bool Context::fixedPass() const { return opt.passPhrase.has_value() || con.passFromDescriptor(); }
 
 std::optional<std::string> Context::askPass(const std::string &prompt)

@@ -6,6 +6,8 @@
 #include "keyring.h"
 #include "options.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,9 @@ struct Context {
     std::optional<std::string> unlock(Keyring &ring, const Key &key);
     // -u, else MyName, else the first secret key.
     std::optional<Key> chooseSigner(Keyring &ring);
+    // The first operand as a native path when it names a regular file (its status
+    // in st); otherwise says that the file does not exist.
+    std::optional<std::string> inputFile(struct stat &st);
     // Asks before an existing file is replaced (+force answers yes).
     bool mayWrite(const std::string &path);
     void wipeInput(const std::string &path);
