@@ -70,11 +70,22 @@ std::vector<uint8_t> fromHex(std::string_view hex)
     return out;
 }
 
-std::string pgpDate(uint32_t t)
+namespace {
+
+// PGP shows times in GMT.
+struct tm gmt(uint32_t t)
 {
     time_t tt = t;
     struct tm tm {};
     gmtime_r(&tt, &tm);
+    return tm;
+}
+
+} // namespace
+
+std::string pgpDate(uint32_t t)
+{
+    const struct tm tm = gmt(t);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;
@@ -82,9 +93,7 @@ std::string pgpDate(uint32_t t)
 
 std::string pgpDateTime(uint32_t t)
 {
-    time_t tt = t;
-    struct tm tm {};
-    gmtime_r(&tt, &tm);
+    const struct tm tm = gmt(t);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d GMT", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min);
