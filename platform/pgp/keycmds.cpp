@@ -135,17 +135,12 @@ std::map<std::string, size_t> signatureCounts(Keyring &ring)
 {
     std::map<std::string, size_t> m;
     for (auto &k : ring.keys()) {
-        size_t total = 0, n = 0;
-        rnp_key_get_uid_count(k.handle.get(), &n);
-        for (size_t i = 0; i < n; ++i) {
-            rnp_uid_handle_t uh = nullptr;
-            if (rnp_key_get_uid_handle_at(k.handle.get(), i, &uh) == RNP_SUCCESS) {
-                size_t sc = 0;
-                rnp_uid_get_signature_count(uh, &sc);
-                total += sc;
-                rnp_uid_handle_destroy(uh);
-            }
-        }
+        size_t total = 0;
+        forEachUid(k.handle.get(), [&](size_t, rnp_uid_handle_t uh) {
+            size_t sc = 0;
+            rnp_uid_get_signature_count(uh, &sc);
+            total += sc;
+        });
         m[k.fpr] = total;
     }
     return m;
@@ -544,31 +539,18 @@ int cmdKeyRemoveSigs(Context &c)
         return ExitError;
     auto &[rc, ring, key] = *opened;
     // Self-signatures bind the user IDs to the key and are not offered.
-    struct Sig { rnp_signature_handle_t h; std::string id; uint32_t created; };
+    struct Sig { SignatureHandle h; std::string id; uint32_t created; };
     std::vector<Sig> sigs;
-    size_t n = 0;
-    rnp_key_get_uid_count(key.handle.get(), &n);
-    for (size_t i = 0; i < n; ++i) {
-        rnp_uid_handle_t uh = nullptr;
-        if (rnp_key_get_uid_handle_at(key.handle.get(), i, &uh) != RNP_SUCCESS)
-            continue;
-        size_t sc = 0;
-        rnp_uid_get_signature_count(uh, &sc);
-        for (size_t j = 0; j < sc; ++j) {
-            rnp_signature_handle_t sh = nullptr;
-            if (rnp_uid_get_signature_at(uh, j, &sh) != RNP_SUCCESS)
-                continue;
+    forEachUid(key.handle.get(), [&](size_t, rnp_uid_handle_t uh) {
+        forEachSignature(uh, [&](SignatureHandle &sh) {
             RnpString id;
-            rnp_signature_get_keyid(sh, id.out());
+            rnp_signature_get_keyid(sh.get(), id.out());
             uint32_t created = 0;
-            rnp_signature_get_creation(sh, &created);
-            if (toLower(id.str()) == toLower(key.keyId))
-                rnp_signature_handle_destroy(sh);
-            else
-                sigs.push_back({sh, id.str(), created});
-        }
-        rnp_uid_handle_destroy(uh);
-    }
+            rnp_signature_get_creation(sh.get(), &created);
+            if (toLower(id.str()) != toLower(key.keyId))
+                sigs.push_back({std::move(sh), id.str(), created});
+        });
+    });
     c.con.print("\nKey has " + std::to_string(sigs.size()) + " signature(s):\n");
     int removed = 0;
     for (auto &s : sigs) {
@@ -579,11 +561,10 @@ int cmdKeyRemoveSigs(Context &c)
         char buf[64];
         std::snprintf(buf, sizeof buf, "sig       %s %s ", sid.c_str(), pgpDate(s.created).c_str());
         c.con.print(std::string(buf) + name + "\n");
-        if (c.con.askYesNo("Remove this signature (y/N)? ") && rnp_signature_remove(key.handle.get(), s.h) == RNP_SUCCESS)
+        if (c.con.askYesNo("Remove this signature (y/N)? ") && rnp_signature_remove(key.handle.get(), s.h.get()) == RNP_SUCCESS)
             ++removed;
     }
-    for (auto &s : sigs)
-        rnp_signature_handle_destroy(s.h);
+    sigs.clear(); // the handles go before the ring is written
     if (removed > 0 && !saveRings(c, *ring, true, key.secret && !rc.sec.empty()))
         return ExitError;
     c.con.print("\n" + std::to_string(removed) + " key signature(s) removed.\n");
@@ -741,21 +722,16 @@ int cmdKeySign(Context &c)
     const std::string uid = target->uids[uidIndex];
     // Already certified by this signer?
     {
-        rnp_uid_handle_t uh = nullptr;
+        UidHandle uh;
         bool already = false;
-        if (rnp_key_get_uid_handle_at(target->handle.get(), uidIndex, &uh) == RNP_SUCCESS) {
-            size_t sc = 0;
-            rnp_uid_get_signature_count(uh, &sc);
-            for (size_t j = 0; j < sc && !already; ++j) {
-                rnp_signature_handle_t sh = nullptr;
-                if (rnp_uid_get_signature_at(uh, j, &sh) != RNP_SUCCESS)
-                    continue;
+        if (rnp_key_get_uid_handle_at(target->handle.get(), uidIndex, uh.out()) == RNP_SUCCESS) {
+            forEachSignature(uh.get(), [&](const SignatureHandle &sh) {
+                if (already)
+                    return;
                 RnpString id;
-                rnp_signature_get_keyid(sh, id.out());
-                already = toLower(id.str()) == toLower(signer->keyId) && rnp_signature_is_valid(sh, 0) == RNP_SUCCESS;
-                rnp_signature_handle_destroy(sh);
-            }
-            rnp_uid_handle_destroy(uh);
+                rnp_signature_get_keyid(sh.get(), id.out());
+                already = toLower(id.str()) == toLower(signer->keyId) && rnp_signature_is_valid(sh.get(), 0) == RNP_SUCCESS;
+            });
         }
         if (already) {
             c.con.print("\nKey is already signed by user \"" + firstUid(*signer) + "\".\n");

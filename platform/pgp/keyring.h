@@ -36,23 +36,28 @@ private:
     char *p_ = nullptr;
 };
 
-// A key handle that is freed with its owner.
-class KeyHandle {
+// An rnp handle that is freed with its owner.
+template <class H, auto Destroy>
+class RnpHandle {
 public:
-    KeyHandle() = default;
-    explicit KeyHandle(rnp_key_handle_t h) : h_(h) {}
-    ~KeyHandle() { reset(); }
-    KeyHandle(KeyHandle &&o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-    KeyHandle &operator=(KeyHandle &&o) noexcept { if (this != &o) { reset(); h_ = o.h_; o.h_ = nullptr; } return *this; }
-    KeyHandle(const KeyHandle &) = delete;
-    KeyHandle &operator=(const KeyHandle &) = delete;
-    rnp_key_handle_t get() const { return h_; }
-    rnp_key_handle_t *out() { reset(); return &h_; }
+    RnpHandle() = default;
+    explicit RnpHandle(H h) : h_(h) {}
+    ~RnpHandle() { reset(); }
+    RnpHandle(RnpHandle &&o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    RnpHandle &operator=(RnpHandle &&o) noexcept { if (this != &o) { reset(); h_ = o.h_; o.h_ = nullptr; } return *this; }
+    RnpHandle(const RnpHandle &) = delete;
+    RnpHandle &operator=(const RnpHandle &) = delete;
+    H get() const { return h_; }
+    H *out() { reset(); return &h_; }
     explicit operator bool() const { return h_ != nullptr; }
-    void reset() { if (h_) rnp_key_handle_destroy(h_); h_ = nullptr; }
+    void reset() { if (h_) Destroy(h_); h_ = nullptr; }
 private:
-    rnp_key_handle_t h_ = nullptr;
+    H h_ = nullptr;
 };
+
+using KeyHandle = RnpHandle<rnp_key_handle_t, rnp_key_handle_destroy>;
+using UidHandle = RnpHandle<rnp_uid_handle_t, rnp_uid_handle_destroy>;
+using SignatureHandle = RnpHandle<rnp_signature_handle_t, rnp_signature_handle_destroy>;
 
 struct Key {
     KeyHandle handle;
@@ -67,6 +72,33 @@ struct Key {
     bool publicPart = false;
     bool revoked = false;
 };
+
+// Calls visit(index, uid) for each user ID of the key that librnp hands out.
+template <class Visit>
+void forEachUid(rnp_key_handle_t key, Visit &&visit)
+{
+    size_t n = 0;
+    rnp_key_get_uid_count(key, &n);
+    for (size_t i = 0; i < n; ++i) {
+        UidHandle uid;
+        if (rnp_key_get_uid_handle_at(key, i, uid.out()) == RNP_SUCCESS)
+            visit(i, uid.get());
+    }
+}
+
+// Calls visit(sig) for each signature on a user ID, in order; the visitor may
+// move the handle away to keep it, otherwise it is freed after the call.
+template <class Visit>
+void forEachSignature(rnp_uid_handle_t uid, Visit &&visit)
+{
+    size_t n = 0;
+    rnp_uid_get_signature_count(uid, &n);
+    for (size_t i = 0; i < n; ++i) {
+        SignatureHandle sig;
+        if (rnp_uid_get_signature_at(uid, i, sig.out()) == RNP_SUCCESS)
+            visit(sig);
+    }
+}
 
 struct TrustEntry {
     Trust trust = Trust::Undefined;

@@ -42,38 +42,26 @@ std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bo
         TrustEntry te = ring.trust().get(k.fpr);
         v.owner = k.secret ? Trust::Ultimate : te.trust;
         v.disabled = te.disabled;
-        size_t n = 0;
-        rnp_key_get_uid_count(k.handle.get(), &n);
-        for (size_t i = 0; i < n; ++i) {
-            rnp_uid_handle_t uh = nullptr;
-            if (rnp_key_get_uid_handle_at(k.handle.get(), i, &uh) != RNP_SUCCESS)
-                continue;
+        forEachUid(k.handle.get(), [&](size_t i, rnp_uid_handle_t uh) {
             UidInfo ui;
             ui.uid = i < k.uids.size() ? k.uids[i] : std::string();
-            size_t sc = 0;
-            rnp_uid_get_signature_count(uh, &sc);
-            for (size_t j = 0; j < sc; ++j) {
-                rnp_signature_handle_t sh = nullptr;
-                if (rnp_uid_get_signature_at(uh, j, &sh) != RNP_SUCCESS)
-                    continue;
+            forEachSignature(uh, [&](const SignatureHandle &sh) {
                 RnpString type;
-                rnp_signature_get_type(sh, type.out());
+                rnp_signature_get_type(sh.get(), type.out());
                 std::string t = type.str();
                 if (t.rfind("certification", 0) == 0) {
                     Certification c;
                     RnpString id;
-                    rnp_signature_get_keyid(sh, id.out());
+                    rnp_signature_get_keyid(sh.get(), id.out());
                     c.signerId = id.str();
-                    rnp_signature_get_creation(sh, &c.created);
-                    c.valid = rnp_signature_is_valid(sh, 0) == RNP_SUCCESS;
+                    rnp_signature_get_creation(sh.get(), &c.created);
+                    c.valid = rnp_signature_is_valid(sh.get(), 0) == RNP_SUCCESS;
                     c.self = toLower(c.signerId) == toLower(k.keyId);
                     ui.certs.push_back(c);
                 }
-                rnp_signature_handle_destroy(sh);
-            }
-            rnp_uid_handle_destroy(uh);
+            });
             v.uids.push_back(std::move(ui));
-        }
+        });
         v.key = std::move(k);
         views.push_back(std::move(v));
     }
