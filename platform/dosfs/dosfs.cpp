@@ -480,8 +480,11 @@ std::string resolve(const Drive &drive, std::vector<std::string> &parts, bool ke
     // The path as written first: when it is there, every component matched exactly.
     const std::size_t check = keepLast && !parts.empty() ? parts.size() - 1 : parts.size();
     std::string path = drive.root;
-    for (std::size_t i = 0; i < check; ++i)
-        path = joinNative(path, parts[i]);
+    for (std::size_t i = 0; i < check; ++i) {
+        if (path.back() != '/')
+            path += '/';
+        path += parts[i];
+    }
     if (check > 0) {
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0) {
