@@ -377,7 +377,7 @@ public:
         std::optional<std::string> found;
         if (it != l->names.end() && it->first == key)
             found = it->second;
-        if (l == &fresh && settled(st, now))
+        if (l == &fresh && fresh.complete && settled(st, now))
             keep(dir, std::move(fresh));
         return found;
     }
@@ -389,6 +389,7 @@ private:
         timespec mtime{}, ctime{};
         std::vector<std::pair<std::string, std::string>> names; // (lower case, as on disk), sorted
         uint64_t used = 0;
+        bool complete = false;
     };
     static constexpr std::size_t kMaxListings = 16;
     static constexpr std::size_t kMaxNames = std::size_t(1) << 19; // over all listings
@@ -425,10 +426,15 @@ private:
         DIR *d = ::opendir(dir.c_str());
         if (!d)
             return false;
-        while (dirent *ent = ::readdir(d)) {
+        for (;;) {
+            errno = 0;
+            dirent *ent = ::readdir(d);
+            if (!ent)
+                break;
             std::string entry(ent->d_name);
             out.names.emplace_back(text::toLower(entry), std::move(entry));
         }
+        out.complete = errno == 0; // a listing cut short by an error is used once, not kept
         ::closedir(d);
         std::sort(out.names.begin(), out.names.end());
         return true;
