@@ -104,25 +104,7 @@ struct Body {
     }
     bool length()
     {
-        unsigned char b[5];
-        if (!exact(reinterpret_cast<char *>(b), 1))
-            return false;
-        partial = false;
-        if (b[0] < 192) {
-            left = b[0];
-        } else if (b[0] < 224) {
-            if (!exact(reinterpret_cast<char *>(b + 1), 1))
-                return false;
-            left = ((b[0] - 192u) << 8) + b[1] + 192u;
-        } else if (b[0] == 255) {
-            if (!exact(reinterpret_cast<char *>(b + 1), 4))
-                return false;
-            left = (uint64_t(b[1]) << 24) | (uint64_t(b[2]) << 16) | (uint64_t(b[3]) << 8) | b[4];
-        } else {
-            left = uint64_t(1) << (b[0] & 0x1f);
-            partial = true;
-        }
-        return true;
+        return readNewLength([this](char *p, std::size_t n) { return exact(p, n); }, left, partial);
     }
     bool read(char *p, std::size_t n, std::size_t *got)
     {

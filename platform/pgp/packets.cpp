@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,27 +19,19 @@ std::optional<PacketHeader> parseHeader(std::string_view d)
     uint8_t first = static_cast<uint8_t>(d[0]);
     if (first & 0x40) { // new format
         h.tag = first & 0x3f;
-        if (d.size() < 2)
+        std::size_t pos = 1;
+        auto exact = [&](char *p, std::size_t n) {
+            if (d.size() - pos < n)
+                return false;
+            std::memcpy(p, d.data() + pos, n);
+            pos += n;
+            return true;
+        };
+        uint64_t len = 0;
+        if (!readNewLength(exact, len, h.partial))
             return std::nullopt;
-        std::size_t l0 = b(1);
-        if (l0 < 192) {
-            h.headerLength = 2;
-            h.bodyLength = l0;
-        } else if (l0 < 224) {
-            if (d.size() < 3)
-                return std::nullopt;
-            h.headerLength = 3;
-            h.bodyLength = ((l0 - 192) << 8) + b(2) + 192;
-        } else if (l0 == 255) {
-            if (d.size() < 6)
-                return std::nullopt;
-            h.headerLength = 6;
-            h.bodyLength = (b(2) << 24) | (b(3) << 16) | (b(4) << 8) | b(5);
-        } else {
-            h.headerLength = 2;
-            h.bodyLength = std::size_t(1) << (l0 & 0x1f);
-            h.partial = true;
-        }
+        h.headerLength = pos;
+        h.bodyLength = static_cast<std::size_t>(len);
     } else {
         h.tag = (first >> 2) & 0x0f;
         int lt = first & 3;

@@ -33,6 +33,32 @@ std::vector<int> topLevelTags(std::string_view data, std::size_t limit = 64);
 // Splits data into whole top-level packets (definite lengths only).
 std::vector<std::string_view> splitPackets(std::string_view data);
 
+// A new-format body length read through exact(p, n), which reads n bytes or
+// fails. A partial length is that of the first part, more parts following.
+template <class Exact>
+bool readNewLength(Exact &&exact, uint64_t &len, bool &partial)
+{
+    unsigned char b[5];
+    if (!exact(reinterpret_cast<char *>(b), 1))
+        return false;
+    partial = false;
+    if (b[0] < 192) {
+        len = b[0];
+    } else if (b[0] < 224) {
+        if (!exact(reinterpret_cast<char *>(b + 1), 1))
+            return false;
+        len = ((b[0] - 192u) << 8) + b[1] + 192u;
+    } else if (b[0] == 255) {
+        if (!exact(reinterpret_cast<char *>(b + 1), 4))
+            return false;
+        len = (uint64_t(b[1]) << 24) | (uint64_t(b[2]) << 16) | (uint64_t(b[3]) << 8) | b[4];
+    } else {
+        len = uint64_t(1) << (b[0] & 0x1f);
+        partial = true;
+    }
+    return true;
+}
+
 std::string newHeader(int tag, std::size_t length);
 std::string lengthBytes(std::size_t length); // new-format body length
 void putU32(std::string &out, uint32_t v);

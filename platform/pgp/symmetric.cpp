@@ -259,25 +259,7 @@ struct ConventionalReader::Impl {
 
     bool readLength(uint64_t &len, bool &partial)
     {
-        unsigned char b[5];
-        if (!readRaw(reinterpret_cast<char *>(b), 1))
-            return false;
-        partial = false;
-        if (b[0] < 192) {
-            len = b[0];
-        } else if (b[0] < 224) {
-            if (!readRaw(reinterpret_cast<char *>(b + 1), 1))
-                return false;
-            len = ((b[0] - 192u) << 8) + b[1] + 192u;
-        } else if (b[0] == 255) {
-            if (!readRaw(reinterpret_cast<char *>(b + 1), 4))
-                return false;
-            len = (uint64_t(b[1]) << 24) | (uint64_t(b[2]) << 16) | (uint64_t(b[3]) << 8) | b[4];
-        } else {
-            len = uint64_t(1) << (b[0] & 0x1f);
-            partial = true;
-        }
-        return true;
+        return readNewLength([this](char *p, std::size_t n) { return readRaw(p, n); }, len, partial);
     }
 
     // Body bytes of the SEIPD packet across its length parts.

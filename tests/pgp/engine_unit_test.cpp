@@ -150,6 +150,17 @@ TEST(Packets, HeadersOldAndNew)
     }
 }
 
+TEST(Packets, NewHeaderCutShortOrAtItsLargest)
+{
+    for (const std::string &cut : {std::string("\xcb"), std::string("\xcb\xc5"), std::string("\xcb\xff\x00\x01\x00", 5)})
+        EXPECT_FALSE(parseHeader(cut)) << cut.size() << " bytes";
+    auto h = parseHeader("\xcb\xff\xff\xff\xff\xff");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->headerLength, 6u);
+    EXPECT_EQ(h->bodyLength, 0xffffffffu);
+    EXPECT_FALSE(h->partial);
+}
+
 static std::string streamAll(LiteralStream::Params p)
 {
     LiteralStream s(std::move(p));
