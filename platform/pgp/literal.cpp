@@ -10,6 +10,20 @@ namespace pgp {
 
 namespace literal_detail {
 
+// Exactly n bytes through read(p, n, &got); false at an error or an early end.
+template <class Read>
+bool readExact(Read &&read, char *p, std::size_t n)
+{
+    while (n > 0) {
+        std::size_t got = 0;
+        if (!read(p, n, &got) || got == 0)
+            return false;
+        p += got;
+        n -= got;
+    }
+    return true;
+}
+
 // Bytes of a source, remembered until the reader decides to keep the stream.
 struct Recording {
     explicit Recording(const ByteSource &s) : src(s) {}
@@ -46,14 +60,7 @@ struct Recording {
     }
     bool exact(char *p, std::size_t n)
     {
-        while (n > 0) {
-            std::size_t got = 0;
-            if (!read(p, n, &got) || got == 0)
-                return false;
-            p += got;
-            n -= got;
-        }
-        return true;
+        return readExact([this](char *q, std::size_t m, std::size_t *got) { return read(q, m, got); }, p, n);
     }
 };
 
@@ -67,17 +74,7 @@ struct Body {
     bool partial = false;   // more parts follow
     bool toEnd = false;     // indeterminate: up to the end of the stream
     bool end = false;
-    bool exact(char *p, std::size_t n)
-    {
-        while (n > 0) {
-            std::size_t got = 0;
-            if (!raw(p, n, &got) || got == 0)
-                return false;
-            p += got;
-            n -= got;
-        }
-        return true;
-    }
+    bool exact(char *p, std::size_t n) { return readExact(raw, p, n); }
     bool header(int &tag)
     {
         unsigned char b;
