@@ -155,6 +155,22 @@ LiteralStream::LiteralStream(Params p) : p_(std::move(p))
 
 LiteralStream::~LiteralStream() = default;
 
+// Moves whole partial body parts (2^16 bytes) from pending to out; at the end,
+// what is left goes as the last part, with a definite length.
+static void framePartialBody(std::string &pending, std::string &out, bool final)
+{
+    while (pending.size() > kChunk) {
+        out += static_cast<char>(0xE0 | 16);
+        out.append(pending, 0, kChunk);
+        pending.erase(0, kChunk);
+    }
+    if (final) {
+        out += lengthBytes(pending.size());
+        out += pending;
+        pending.clear();
+    }
+}
+
 // Frames literal-packet body bytes; the result goes to the outer layer.
 void LiteralStream::emitLiteral(std::string_view bytes, bool final)
 {
@@ -172,16 +188,7 @@ void LiteralStream::emitLiteral(std::string_view bytes, bool final)
         litPending_.insert(0, head);
     }
     litPending_.append(bytes);
-    while (litPending_.size() > kChunk) {
-        framed += static_cast<char>(0xE0 | 16);
-        framed.append(litPending_, 0, kChunk);
-        litPending_.erase(0, kChunk);
-    }
-    if (final) {
-        framed += lengthBytes(litPending_.size());
-        framed += litPending_;
-        litPending_.clear();
-    }
+    framePartialBody(litPending_, framed, final);
     emitOuter(framed, final);
 }
 
@@ -214,16 +221,7 @@ void LiteralStream::emitOuter(std::string_view bytes, bool final)
         outPending_.insert(0, 1, static_cast<char>(1)); // ZIP
     }
     outPending_ += comp;
-    while (outPending_.size() > kChunk) {
-        ready_ += static_cast<char>(0xE0 | 16);
-        ready_.append(outPending_, 0, kChunk);
-        outPending_.erase(0, kChunk);
-    }
-    if (final) {
-        ready_ += lengthBytes(outPending_.size());
-        ready_ += outPending_;
-        outPending_.clear();
-    }
+    framePartialBody(outPending_, ready_, final);
 }
 
 bool LiteralStream::produce()
