@@ -64,6 +64,17 @@ std::string positionPath(const std::string &script)
     return runtimeDirectory() + "/script-" + std::to_string(std::hash<std::string>{}(script)) + ".pos";
 }
 
+// FNV-1a over the lines already taken, so a script rewritten in place is noticed.
+unsigned long long digest(std::string_view text)
+{
+    unsigned long long h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 bool isSkipped(std::string_view line)
 {
     size_t i = line.find_first_not_of(" \t\f\v");
@@ -115,20 +126,23 @@ std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
     struct stat st {};
     ::fstat(sfd, &st);
 
-    // "<offset> <inode>": a position recorded for another file (the script was
-    // replaced) or beyond its end (it was cut) starts again from the top.
+    // "<offset> <inode> <digest>": a position recorded for another file (the script
+    // was replaced), beyond its end (it was cut) or over other text than the lines
+    // taken (it was rewritten in place) starts again from the top.
+    std::string whole = readFrom(sfd, 0);
+    ::close(sfd);
     off_t offset = 0;
     {
         std::string saved = readFrom(pos.get(), 0);
         long long savedOffset = 0;
-        unsigned long long savedInode = 0;
-        if (std::sscanf(saved.c_str(), "%lld %llu", &savedOffset, &savedInode) == 2
+        unsigned long long savedInode = 0, savedDigest = 0;
+        if (std::sscanf(saved.c_str(), "%lld %llu %llx", &savedOffset, &savedInode, &savedDigest) == 3
             && savedInode == static_cast<unsigned long long>(st.st_ino) && savedOffset >= 0
-            && savedOffset <= st.st_size)
+            && static_cast<unsigned long long>(savedOffset) <= whole.size()
+            && digest(std::string_view(whole).substr(0, static_cast<size_t>(savedOffset))) == savedDigest)
             offset = static_cast<off_t>(savedOffset);
     }
-    std::string data = readFrom(sfd, offset);
-    ::close(sfd);
+    std::string data = whole.substr(static_cast<size_t>(offset));
 
     size_t start = 0;
     while (start < data.size()) {
@@ -144,10 +158,16 @@ std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
         }
         if (!take || (verbs && !verbMatches(firstWord(line), *verbs)))
             return line;
-        std::string record = std::to_string(static_cast<long long>(offset) + static_cast<long long>(next))
-                             + " " + std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
-        if (::pwrite(pos.get(), record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())
-            || ::ftruncate(pos.get(), static_cast<off_t>(record.size())) != 0)
+        const size_t taken = static_cast<size_t>(offset) + next;
+        char record[96];
+        int n = std::snprintf(record, sizeof record, "%zu %llu %llx\n", taken,
+                              static_cast<unsigned long long>(st.st_ino),
+                              digest(std::string_view(whole).substr(0, taken)));
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof record)
+            fail("cannot record the read position in " + posPath);
+        const std::string_view recordText(record, static_cast<size_t>(n));
+        if (::pwrite(pos.get(), recordText.data(), recordText.size(), 0) != static_cast<ssize_t>(recordText.size())
+            || ::ftruncate(pos.get(), static_cast<off_t>(recordText.size())) != 0)
             fail("cannot record the read position in " + posPath);
         return line;
     }

@@ -219,6 +219,20 @@ TEST_F(Desk1, ProcessesStartedInTurnContinueWhereTheLastStopped)
     EXPECT_EQ(third.out, (Lines{"OK", "OK"})) << third.err; // the script has ended
 }
 
+TEST_F(Desk1, AScriptRewrittenInPlaceStartsAgainAndAnAppendedOneGoesOn)
+{
+    const QStringList one = {"box", "question", "YesNo", "0", "A", "1"};
+    writeScript({"box Yes", "box No"});
+    EXPECT_EQ(run(one).out, (Lines{"Yes"}));
+    // Appended lines follow those not yet taken.
+    writeScript({"box Yes", "box No", "box Yes"});
+    EXPECT_EQ(run(one).out, (Lines{"No"}));
+    // The same file written anew (same inode, other text): from the top again.
+    writeScript({"box No", "box Yes"});
+    Outcome again = run(one);
+    EXPECT_EQ(again.out, (Lines{"No"})) << again.err;
+}
+
 TEST_F(Desk1, ConcurrentProcessesTakeEachLineExactlyOnce)
 {
     constexpr int processes = 4, each = 25;
