@@ -32,10 +32,14 @@ struct RingChoice {
 RingChoice ringFor(Context &c, std::size_t operandIndex)
 {
     if (c.opt.operands.size() > operandIndex) {
+        // The default rings are known by the file, not by how the operand spells it
+        // (a bare name from inside the PGP directory, a DOS path, a link).
         std::string p = c.resolveKeyring(c.opt.operands[operandIndex]);
-        if (p == c.secPath)
+        if (sameFile(p, c.secPath))
             return {std::string(), c.secPath, c.opt.operands[operandIndex]};
-        return {p, p == c.pubPath ? c.secPath : std::string(), c.opt.operands[operandIndex]};
+        if (sameFile(p, c.pubPath))
+            return {c.pubPath, c.secPath, c.opt.operands[operandIndex]};
+        return {p, std::string(), c.opt.operands[operandIndex]};
     }
     return {c.pubPath, c.secPath, c.pubDisplay};
 }
@@ -261,7 +265,8 @@ int addKeysFromData(Context &c, const std::string &raw, const std::string &keyri
     RingChoice rc{c.pubPath, c.secPath, c.pubDisplay};
     if (!keyringOperand.empty()) {
         std::string p = c.resolveKeyring(keyringOperand);
-        rc = {p, p == c.pubPath ? c.secPath : std::string(), keyringOperand};
+        rc = sameFile(p, c.pubPath) ? RingChoice{c.pubPath, c.secPath, keyringOperand}
+                                    : RingChoice{p, std::string(), keyringOperand};
     }
     auto ring = loadRing(c, rc);
     if (!ring)

@@ -37,6 +37,8 @@ std::string nativePath(std::string_view operand);
 std::string armoredPart(std::string_view text);
 
 bool fileExists(const std::string &path);
+// Both name one existing file, however each is spelt (relative, doubled slashes, links).
+bool sameFile(const std::string &a, const std::string &b);
 std::optional<std::string> readFile(const std::string &path);
 // Writes the whole file through a temp file and a rename.
 bool writeFileAtomic(const std::string &path, std::string_view data, unsigned mode = 0644);
