@@ -8,10 +8,12 @@ make_key 1024 "Key Holder <kh@example.org>" pass
 sum() { md5sum "$PGPPATH/pubring.pgp" "$PGPPATH/secring.pgp"; }
 # A fresh GnuPG home that has seen only the given ring files.
 fresh_gpg() { # fresh_gpg <name> <ring>...
-    h=$T/$1; shift; mkdir -m 700 "$h"
+    h=$T/$1; shift; mkdir -m 700 "$h"; echo "$h" >>"$T/homes"
     for r in "$@"; do GNUPGHOME=$h $G --import "$r" >/dev/null 2>&1; done
     echo "$h"
 }
+# Their agents end with the test, not minutes after their homes are gone.
+trap 'while read -r h; do GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null; done <"$T/homes" 2>/dev/null; cleanup' EXIT
 
 # --- -ke: a new user ID, not made primary ---
 printf 'y\nSecond Name <sn@example.org>\nn\nn\n' | "$PGP" -ke kh -z pass >"$T/ke1" 2>&1
@@ -61,7 +63,6 @@ GNUPGHOME=$h $G --passphrase pass -d "$T/m.gpg" >/dev/null 2>&1 && fail "old pas
 GNUPGHOME=$h $G --passphrase pass -u kh@example.org -s -o "$T/s1.gpg" "$T/m.txt" >/dev/null 2>&1 && fail "old pass phrase still signs" || ok "old pass phrase refused (primary)"
 GNUPGHOME=$h $G --passphrase newpass -d "$T/m.gpg" 2>/dev/null | grep -qx "to the key holder" && ok "gpg decrypts with the new pass phrase" || fail "new pass phrase does not decrypt"
 GNUPGHOME=$h $G --passphrase newpass -u kh@example.org -s -o "$T/s2.gpg" "$T/m.txt" 2>/dev/null && ok "gpg signs with the new pass phrase" || fail "new pass phrase does not sign"
-GNUPGHOME=$h gpgconf --kill gpg-agent 2>/dev/null
 expect_rc "pgp.exe refuses the old pass phrase" 1 "$PGP" "$T/m.gpg" -z pass -o "$T/m.out"
 expect_rc "pgp.exe takes the new one" 0 "$PGP" "$T/m.gpg" -z newpass -o "$T/m.out"
 
