@@ -120,11 +120,11 @@ State &state()
     return s;
 }
 
-std::optional<Drive> parseDriveSpec(char letter, std::string_view spec)
+std::optional<Drive> parseDriveEntry(char letter, std::string_view text)
 {
     if (!isLetter(letter))
         return std::nullopt;
-    auto fields = split(spec, ',');
+    auto fields = split(text, ',');
     std::string_view dir = trim(fields[0]);
     if (dir.empty() || dir.front() != '/')
         return std::nullopt;
@@ -211,7 +211,7 @@ std::vector<Drive> loadMap(State &s)
         std::string_view letter = trim(entry.substr(0, eq));
         if (letter.size() != 1)
             continue;
-        if (auto d = parseDriveSpec(letter[0], entry.substr(eq + 1)))
+        if (auto d = parseDriveEntry(letter[0], entry.substr(eq + 1)))
             addDrive(map, std::move(*d));
     }
     if (map.empty()) {
@@ -219,7 +219,7 @@ std::vector<Drive> loadMap(State &s)
             if (key.size() != 1)
                 continue;
             std::string value = profile::getString("Drives", key, "", "vellora.ini");
-            if (auto d = parseDriveSpec(key[0], value))
+            if (auto d = parseDriveEntry(key[0], value))
                 addDrive(map, std::move(*d));
         }
     }

@@ -23,9 +23,9 @@ protected:
     {
         fs::create_directories(box.path("c"));
         fs::create_directories(box.path("d"));
-        std::string spec = "C=" + box.path("c").string() + ";D=" + box.path("d").string() +
+        std::string drives = "C=" + box.path("c").string() + ";D=" + box.path("d").string() +
                            ",removable,BACKUP" + extra;
-        ::setenv("VELLORA_DRIVES", spec.c_str(), 1);
+        ::setenv("VELLORA_DRIVES", drives.c_str(), 1);
         fs::current_path(box.path("c"));
         dosfs::reloadDriveMap();
     }
@@ -180,8 +180,8 @@ TEST_F(DosfsTest, PerDriveCurrentDirectories)
     box.write("d/Out/o.txt", "");
     fs::create_directories(box.path("c"));
     fs::create_directories(box.path("d"));
-    std::string spec = "C=" + box.path("c").string() + ";D=" + box.path("d").string() + ",removable";
-    ::setenv("VELLORA_DRIVES", spec.c_str(), 1);
+    std::string drives = "C=" + box.path("c").string() + ";D=" + box.path("d").string() + ",removable";
+    ::setenv("VELLORA_DRIVES", drives.c_str(), 1);
     // Start inside c\Pgp: that drive and directory are current, D: is at its root.
     fs::current_path(box.path("c/Pgp"));
     dosfs::reloadDriveMap();

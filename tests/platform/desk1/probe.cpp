@@ -201,23 +201,23 @@ int main(int argc, char **argv)
         return 0;
     }
     if ((mode == "open" || mode == "save") && args.size() >= 3) {
-        dialogs::FileDialog spec;
-        spec.flags = static_cast<unsigned>(std::stoul(args[1], nullptr, 16));
-        spec.title = args[2];
-        spec.filters = dialogs::parseFilterList("All files (*.*)|*.*|");
+        dialogs::FileDialog request;
+        request.flags = static_cast<unsigned>(std::stoul(args[1], nullptr, 16));
+        request.title = args[2];
+        request.filters = dialogs::parseFilterList("All files (*.*)|*.*|");
         int count = args.size() > 3 ? std::stoi(args[3]) : 1;
         if (args.size() > 4)
-            spec.defaultExt = args[4];
+            request.defaultExt = args[4];
         for (int i = 0; i < count; ++i) {
             if (mode == "open") {
-                auto paths = dialogs::getOpenFileName(nullptr, spec);
+                auto paths = dialogs::getOpenFileName(nullptr, request);
                 std::string line = paths ? "" : "cancel";
                 if (paths)
                     for (const auto &p : *paths)
                         line += (line.empty() ? "" : " ") + p;
                 out(line);
             } else {
-                auto path = dialogs::getSaveFileName(nullptr, spec);
+                auto path = dialogs::getSaveFileName(nullptr, request);
                 out(path ? *path : "cancel");
             }
         }
@@ -257,11 +257,11 @@ int main(int argc, char **argv)
     if (mode == "realfile" && args.size() == 5) {
         // The real dialog: shows where it starts and what it filters, chooses args[4];
         // a box it raises is answered (Yes / OK), and when it comes back it is cancelled.
-        dialogs::FileDialog spec;
-        spec.title = "Choose";
-        spec.flags = static_cast<unsigned>(std::stoul(args[2], nullptr, 16));
-        spec.filters = dialogs::parseFilterList("Keys (*.asc)|*.asc|All files (*.*)|*.*|");
-        spec.initialDir = args[3];
+        dialogs::FileDialog request;
+        request.title = "Choose";
+        request.flags = static_cast<unsigned>(std::stoul(args[2], nullptr, 16));
+        request.filters = dialogs::parseFilterList("Keys (*.asc)|*.asc|All files (*.*)|*.*|");
+        request.initialDir = args[3];
         int shown = 0;
         bool armed = true; // a new showing of the dialog
         QTimer poll;
@@ -294,10 +294,10 @@ int main(int argc, char **argv)
         });
         poll.start(10);
         if (args[1] == "open") {
-            auto paths = dialogs::getOpenFileName(nullptr, spec);
+            auto paths = dialogs::getOpenFileName(nullptr, request);
             out(paths ? paths->front() : "cancel");
         } else {
-            auto path = dialogs::getSaveFileName(nullptr, spec);
+            auto path = dialogs::getSaveFileName(nullptr, request);
             out(path ? *path : "cancel");
         }
         return 0;

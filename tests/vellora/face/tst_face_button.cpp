@@ -14,13 +14,13 @@
 
 namespace {
 
-struct Spec {
+struct FaceCase {
     const char *base;
     bool grey;
     bool large;
 };
 
-const Spec kButtons[] = {
+const FaceCase kButtons[] = {
     {"ENCRYPT", true, true},   {"DECRYPT", true, true}, {"SIGN", true, true},
     {"KEYMNGR", false, true},  {"DICT", false, true},   {"SETTINGS", false, true},
     {"HELP", false, true},     {"EXIT", false, true},   {"ADD", false, false},
@@ -70,17 +70,17 @@ private slots:
     // the up face; the down face differs from the up face.
     void faceResources()
     {
-        for (const Spec &spec : kButtons) {
-            const QString base = QString::fromLatin1(spec.base);
-            const QSize size = spec.large ? QSize(65, 50) : QSize(130, 25);
+        for (const FaceCase &button : kButtons) {
+            const QString base = QString::fromLatin1(button.base);
+            const QSize size = button.large ? QSize(65, 50) : QSize(130, 25);
             const QPixmap up = BitmapButton::loadFace(base + "U");
             const QPixmap down = BitmapButton::loadFace(base + "D");
             QCOMPARE(up.size(), size);
             QCOMPARE(down.size(), size);
-            QVERIFY2(image(up) != image(down), spec.base);
+            QVERIFY2(image(up) != image(down), button.base);
             const QPixmap grey = BitmapButton::loadFace(base + "G");
-            QCOMPARE(grey.isNull(), !spec.grey);
-            if (!spec.grey)
+            QCOMPARE(grey.isNull(), !button.grey);
+            if (!button.grey)
                 continue;
             QCOMPARE(grey.size(), size);
             const QImage greyImage = image(grey);
@@ -88,7 +88,7 @@ private slots:
             for (int y = 0; y < greyImage.height(); ++y)
                 for (int x = 0; x < greyImage.width(); ++x) {
                     const QColor c = greyImage.pixelColor(x, y);
-                    QVERIFY2(c.red() == c.green() && c.green() == c.blue(), spec.base);
+                    QVERIFY2(c.red() == c.green() && c.green() == c.blue(), button.base);
                 }
         }
     }
