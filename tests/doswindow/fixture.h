@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../platform/userdirs.h"
+#include "platform/dosfs/dosfs.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -65,6 +66,7 @@ inline void setUpDesktop()
     ::setenv("VELLORA_DRIVES", qPrintable("C=" + r + "/c"), 1);
     ::unsetenv("VELLORA_SCRIPT");
     ::unsetenv("VELLORA_LOG");
+    platform::dosfs::reloadDriveMap();
 }
 
 // The stand-in for pgp.exe: records its arguments (one per line, in brackets)

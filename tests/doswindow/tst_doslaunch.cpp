@@ -81,7 +81,6 @@ private slots:
     {
         QVERIFY(root().isValid());
         setUpDesktop();
-        platform::dosfs::reloadDriveMap();
         QVERIFY(platform::dosfs::changeDirectory("c:\\"));
     }
 

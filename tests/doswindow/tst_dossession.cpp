@@ -45,7 +45,6 @@ private slots:
     {
         QVERIFY(root().isValid());
         setUpDesktop();
-        platform::dosfs::reloadDriveMap();
     }
 
     void systemBatchFiles_data()

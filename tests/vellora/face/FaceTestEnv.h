@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QImage>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -29,6 +32,19 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+inline const QColor kBlack(0, 0, 0);
+inline const QColor kWhite(255, 255, 255);
+
+// Whether any black pixel lies inside `area`: text or a line was drawn there.
+inline bool hasInk(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == kBlack)
+                return true;
+    return false;
+}
 
 // A Qt Test main with the environment isolated before the application exists.
 #define FACE_TEST_MAIN(TestClass)                                                                  \

@@ -12,9 +12,6 @@ using namespace face;
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
-
 QImage render(const FaceState &state)
 {
     QImage image(520, 306, QImage::Format_RGB32);
@@ -22,15 +19,6 @@ QImage render(const FaceState &state)
     QPainter painter(&image);
     paintFace(painter, state, image.rect());
     return image;
-}
-
-bool hasInk(const QImage &image, const QRect &area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == kBlack)
-                return true;
-    return false;
 }
 
 FaceState sample()

@@ -23,22 +23,10 @@ using namespace face;
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
-
 QString outputPath(const QString &name)
 {
     const QString dir = qEnvironmentVariable("VELLORA_BUILD_DIR", QDir::currentPath());
     return QDir(dir).filePath(name);
-}
-
-bool hasInk(const QImage &image, const QRect &area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == kBlack)
-                return true;
-    return false;
 }
 
 } // namespace
