@@ -6,6 +6,7 @@
 #include "symmetric.h"
 #include "util.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -252,6 +253,7 @@ int cmdDecrypt(Context &c)
         head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     }
     Source src{in, std::nullopt};
+    std::string binary; // an armoured message's packets
     Kind kind = Kind::Unknown;
     auto begin = head.find("-----BEGIN PGP ");
     if (begin != std::string::npos && !(static_cast<uint8_t>(head[0]) & 0x80)) {
@@ -269,10 +271,11 @@ int cmdDecrypt(Context &c)
         if (text.rfind("-----BEGIN PGP SIGNED MESSAGE", 0) == 0) {
             kind = Kind::Cleartext;
         } else {
-            std::string bin = dearmor(text);
-            kind = bin.empty() ? Kind::Unknown : kindOfBinary(bin);
+            binary = dearmor(text);
+            kind = binary.empty() ? Kind::Unknown : kindOfBinary(binary);
             if (kind == Kind::Keys || kind == Kind::Detached) {
-                src.memory = std::move(bin);
+                src.memory = std::move(binary);
+                binary.clear();
                 text.clear();
             }
         }
@@ -381,10 +384,34 @@ int cmdDecrypt(Context &c)
     std::vector<std::string> recipientsIds;
     ConvInput convInput;
     bool done = false;
+    // A bare literal packet, compressed or not, is read here, encrypted or not:
+    // its declared length and the end of its parts are checked as it is read.
+    ByteSource plainSrc;
+    std::size_t memPos = 0;
+    int plainFd = -1;
+    struct PlainFdGuard { int &fd; ~PlainFdGuard() { if (fd >= 0) ::close(fd); } } plainGuard{plainFd};
     if (conv) {
         convInput.conv = conv.get();
-        ByteSource convSrc = [&](void *b, std::size_t n, std::size_t *got) { return conv->read(b, n, got); };
-        if (auto lit = LiteralReader::open(convSrc, convInput.head)) {
+        plainSrc = [&](void *b, std::size_t n, std::size_t *got) { return conv->read(b, n, got); };
+    } else if (kind == Kind::Signed && !binary.empty()) {
+        plainSrc = [&](void *b, std::size_t n, std::size_t *got) {
+            *got = std::min(n, binary.size() - memPos);
+            std::memcpy(b, binary.data() + memPos, *got);
+            memPos += *got;
+            return true;
+        };
+    } else if (kind == Kind::Signed && !src.memory && (plainFd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC)) >= 0) {
+        plainSrc = [&](void *b, std::size_t n, std::size_t *got) {
+            ssize_t k;
+            do {
+                k = ::read(plainFd, b, n);
+            } while (k < 0 && errno == EINTR);
+            *got = k > 0 ? static_cast<std::size_t>(k) : 0;
+            return k >= 0;
+        };
+    }
+    if (plainSrc) {
+        if (auto lit = LiteralReader::open(plainSrc, convInput.head)) {
             // Plain data: straight to the output file.
             std::string buf(1 << 18, '\0');
             bool ok = true;
@@ -401,13 +428,16 @@ int cmdDecrypt(Context &c)
                     break;
                 }
             }
-            char sink[4096];
-            std::size_t got = 0;
-            while (ok && conv->read(sink, sizeof sink, &got) && got > 0) {
+            if (conv) {
+                char sink[4096];
+                std::size_t got = 0;
+                while (ok && conv->read(sink, sizeof sink, &got) && got > 0) {
+                }
+                ok = ok && conv->intact();
             }
             storedName = lit->name();
             storedTime = lit->mtime();
-            r = ok && conv->intact() ? RNP_SUCCESS : RNP_ERROR_BAD_STATE;
+            r = ok ? RNP_SUCCESS : RNP_ERROR_BAD_FORMAT;
             done = true;
         }
     }

@@ -148,25 +148,23 @@ struct LiteralReader::Impl {
         z.next_out = reinterpret_cast<Bytef *>(p);
         z.avail_out = static_cast<uInt>(n);
         while (z.avail_out == n) {
-            if (z.avail_in == 0) {
-                zin.resize(1 << 17);
-                std::size_t g = 0;
-                if (!outer.read(zin.data(), zin.size(), &g))
-                    return false;
-                if (g == 0)
-                    return false; // compressed data ended early
-                z.next_in = reinterpret_cast<Bytef *>(zin.data());
-                z.avail_in = static_cast<uInt>(g);
-            }
+            // zlib may hold output from input it has already taken: ask it
+            // before feeding more, and read only when it can go no further.
             int r = inflate(&z, Z_NO_FLUSH);
             if (r == Z_STREAM_END) {
                 zend = true;
                 break;
             }
-            if (r != Z_OK && r != Z_BUF_ERROR)
+            if (r == Z_OK)
+                continue;
+            if (r != Z_BUF_ERROR || z.avail_in != 0)
                 return false;
-            if (r == Z_BUF_ERROR && z.avail_in != 0)
-                return false;
+            zin.resize(1 << 17);
+            std::size_t g = 0;
+            if (!outer.read(zin.data(), zin.size(), &g) || g == 0)
+                return false; // compressed data ended early
+            z.next_in = reinterpret_cast<Bytef *>(zin.data());
+            z.avail_in = static_cast<uInt>(g);
         }
         *got = n - z.avail_out;
         return true;

@@ -31,6 +31,21 @@ expect_rc "truncated file" 1 "$PGP" trunc.pgp -z pass
 contains "damage reported" "$T/err" "damaged or incomplete"
 absent "no plaintext from a truncated file" trunc; no_temp "truncated"
 
+# Unprotected literal data cut short, compressed or not, or shorter than it says.
+head -c 100000 /dev/urandom >lit.bin
+$G --store -z 0 -o lit.pgp lit.bin; $G --store -o zlit.pgp lit.bin
+head -c 50000 lit.pgp >cut.pgp; head -c 30000 zlit.pgp >zcut.pgp
+printf '\xcb\xff\xff\xff\xff\xffb\x00\x00\x00\x00\x00hello' >long.pgp   # declares 4 GB
+# A stream of length parts without its last one.
+{ printf '\xcb\xe9b\x00\x00\x00\x00\x00'; head -c 506 /dev/zero; } >parts.pgp
+for f in cut zcut long parts; do
+    expect_rc "truncated literal $f" 1 "$PGP" $f.pgp
+    contains "truncated literal $f reported" "$T/err" "is damaged or incomplete"
+    absent "no output from truncated literal $f" $f; no_temp "truncated literal $f"
+done
+expect_rc "whole literal" 0 "$PGP" lit.pgp -o lit.out
+cmp -s lit.out lit.bin && ok "whole literal data" || fail "whole literal data"
+
 expect_rc "wrong pass phrase (-z)" 1 "$PGP" m.pgp -z wrong
 contains "bad pass phrase" "$T/err" "Bad pass phrase"
 absent "no plaintext after a wrong pass phrase" m; no_temp "wrong pass"
