@@ -242,13 +242,16 @@ bool DosSession::execute(const BatchLine &line)
             say(line.redirection, kParameterMissing);
             return false;
         }
-        // The new name stays in the directory of the old one, as in DOS.
-        std::string to = line.target;
-        if (to.find_first_of("\\:") == std::string::npos) {
-            const auto cut = line.text.find_last_of("\\:");
-            if (cut != std::string::npos)
-                to = line.text.substr(0, cut + 1) + to;
+        // The new name is a name only, in the directory of the old one, as in
+        // DOS: ren renames, it never moves.
+        if (line.target.find_first_of("\\/:") != std::string::npos) {
+            say(line.redirection, kInvalidParameter);
+            return false;
         }
+        std::string to = line.target;
+        const auto cut = line.text.find_last_of("\\:");
+        if (cut != std::string::npos)
+            to = line.text.substr(0, cut + 1) + to;
         if (!dosfs::isNormalFile(line.text) || dosfs::exists(to) || !dosfs::renameFile(line.text, to))
             say(line.redirection, kRenameFailed);
         else if (line.redirection)

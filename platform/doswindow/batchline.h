@@ -33,5 +33,6 @@ inline constexpr const char *kInvalidDrive = "Invalid drive specification";
 inline constexpr const char *kInvalidDirectory = "Invalid directory";
 inline constexpr const char *kRenameFailed = "Duplicate file name or file not found";
 inline constexpr const char *kParameterMissing = "Required parameter missing";
+inline constexpr const char *kInvalidParameter = "Invalid parameter";
 
 } // namespace platform::doswindow

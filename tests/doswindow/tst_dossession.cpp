@@ -165,6 +165,26 @@ private slots:
         QCOMPARE(readFile(cPath("bi/e.txt")), QByteArray("x \r\ny \r\n"));
     }
 
+    void renTakesANameOnly()
+    {
+        QDir().mkpath(cPath("rn/sub"));
+        writeFile(cPath("rn/a.txt"), "a");
+        const QStringList moves{"..\\up.txt", "sub\\in.txt", "sub/in.txt", "c:up.txt", "c:\\rn\\sub\\in.txt"};
+        QStringList lines;
+        for (const QString &to : moves)
+            lines << "@ren c:\\rn\\a.txt " + to;
+        lines << "@ren c:\\rn\\a.txt b.txt";
+        writeFile(cPath("rn/go.bat"), batch(lines));
+        QVERIFY(platform::dosfs::changeDirectory("c:\\rn"));
+        DosWindow w("T", true);
+        w.run("go.bat");
+        QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000);
+        QCOMPARE(w.terminal().screenText(), QStringList(moves.size(), kInvalidParameter).join('\n'));
+        QCOMPARE(QDir(cPath("rn/sub")).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists(cPath("up.txt")) && !QFile::exists(cPath("rn/up.txt")));
+        QCOMPARE(readFile(cPath("rn/b.txt")), QByteArray("a")); // a plain name still renames
+    }
+
     void passPhrasePromptDoesNotEcho()
     {
         writeFile(cPath("echo/pgp.exe"), kStandInPgp, true);
