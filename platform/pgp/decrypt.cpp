@@ -517,7 +517,7 @@ int cmdDecrypt(Context &c)
     if (o.more || storedName == "_CONSOLE") {
         if (storedName == "_CONSOLE")
             c.con.print("\n\nThis message is marked \"For your eyes only\".  Display now.\n");
-        auto text = readFile(tmp.tempPath());
+        auto text = tmp.contents();
         tmp.discard();
         c.con.print("\n\nPlaintext message follows...\n------------------------------\n");
         c.con.page(text.value_or(""), c.cfg.get("pager"));
@@ -550,7 +550,7 @@ int cmdDecrypt(Context &c)
 
     if (o.keepSig && !rep.raw.empty()) {
         // The plaintext with its signature: [signature][literal], as PGP 2.x wrote it.
-        auto data = readFile(tmp.tempPath());
+        auto data = tmp.contents();
         tmp.discard();
         if (!data)
             return ExitError;

@@ -1,5 +1,7 @@
 #include "util.h"
 
+#include "tempfiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -266,17 +268,38 @@ bool wipeFile(const std::string &path)
     return ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+std::string tempName(const std::string &dir, std::random_device &rd)
+{
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", rd());
+    return dir + "/.pgp-" + tag + ".tmp";
+}
+
+} // namespace
+
 OutputFile::OutputFile(std::string finalPath, unsigned mode) : final_(std::move(finalPath))
 {
     std::string dir = dirName(final_);
-    std::random_device rd;
-    for (int i = 0; i < 16 && fd_ < 0; ++i) {
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "%08x", rd());
-        temp_ = dir + "/.pgp-" + tag + ".tmp";
-        fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
+#ifdef O_TMPFILE
+    // Unnamed until commit: a kill at any moment leaves no name behind. The name
+    // is given through /proc (linkat), so only where that is there.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        fd_ = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+#endif
+    if (fd_ < 0) {
+        std::random_device rd;
+        for (int i = 0; i < 16 && fd_ < 0; ++i) {
+            temp_ = tempName(dir, rd);
+            fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            temp_.clear();
+        else
+            tempfiles::watch(fd_, temp_);
     }
     if (fd_ >= 0 && mode != 0600) {
         mode_t mask = ::umask(0);
@@ -304,36 +327,91 @@ bool OutputFile::truncate()
     return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
+std::optional<std::string> OutputFile::contents() const
+{
+    if (fd_ < 0 || failed_)
+        return std::nullopt;
+    std::string data;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
 bool OutputFile::commit(bool sync) { return commitAs(final_, sync); }
+
+// The unnamed file gets its name; an existing file is replaced through a
+// second link beside it and a rename, with the signals held back meanwhile.
+bool OutputFile::linkAs(const std::string &path)
+{
+    std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    std::random_device rd;
+    tempfiles::HoldSignals held;
+    for (int i = 0; i < 16; ++i) {
+        std::string beside = tempName(dirName(path), rd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(beside.c_str(), path.c_str()) == 0)
+            return true;
+        ::unlink(beside.c_str());
+        return false;
+    }
+    return false;
+}
 
 bool OutputFile::commitAs(const std::string &path, bool sync)
 {
     if (fd_ < 0 || failed_)
         return false;
     bool ok = !sync || ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (ok && ::rename(temp_.c_str(), path.c_str()) == 0) {
-        final_ = path;
-        temp_.clear();
-        return true;
+    if (ok && temp_.empty()) {
+        ok = linkAs(path);
+    } else if (ok) {
+        tempfiles::HoldSignals held;
+        ok = ::rename(temp_.c_str(), path.c_str()) == 0;
+        if (ok) {
+            tempfiles::forget(fd_);
+            temp_.clear();
+        }
     }
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
+    if (!ok) {
+        discard();
+        return false;
+    }
+    final_ = path;
+    ok = ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
 }
 
 void OutputFile::discard()
 {
-    if (fd_ >= 0) {
-        overwrite(fd_);
-        ::close(fd_);
-        fd_ = -1;
-    }
+    if (fd_ < 0)
+        return;
+    overwrite(fd_);
     if (!temp_.empty()) {
+        tempfiles::HoldSignals held;
         ::unlink(temp_.c_str());
+        tempfiles::forget(fd_);
         temp_.clear();
     }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace pgp

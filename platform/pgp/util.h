@@ -46,7 +46,9 @@ bool writeFileAtomic(const std::string &path, std::string_view data, unsigned mo
 bool wipeFile(const std::string &path);
 
 // A new output file that appears under its name only when commit() is called;
-// otherwise the temp file is wiped on destruction.
+// otherwise it is wiped on destruction. It has no name of its own meanwhile
+// (O_TMPFILE); where the file system has none, a named temp that a fatal
+// signal wipes and removes.
 class OutputFile {
 public:
     explicit OutputFile(std::string finalPath, unsigned mode = 0644);
@@ -61,12 +63,13 @@ public:
     bool commit(bool sync = true);
     bool commitAs(const std::string &path, bool sync = true);
     void discard();
-    const std::string &tempPath() const { return temp_; }
+    std::optional<std::string> contents() const; // what was written so far
     const std::string &finalPath() const { return final_; }
     int fd() const { return fd_; }
     bool failed() const { return failed_; }
 private:
-    std::string final_, temp_;
+    bool linkAs(const std::string &path);
+    std::string final_, temp_; // temp_: the named temp, when there is one
     int fd_ = -1;
     bool failed_ = false;
 };

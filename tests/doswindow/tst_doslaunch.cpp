@@ -11,6 +11,8 @@
 #include "platform/windows/windows.h"
 
 #include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
@@ -181,6 +183,72 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), kLong);
         }
         QVERIFY(platform::dosfs::canOpenExclusive("c:\\fail\\out.tmp"));
+    }
+
+    // A decryption cut short by the end of its window (closed, or the window
+    // killed with each signal: pgp.exe gets the hang-up) leaves no file in the
+    // directory, neither plaintext nor temp, and the message whole.
+    void interruptedDecryptionLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("sig"); // 0: the window is closed
+        QTest::newRow("close") << 0;
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void interruptedDecryptionLeavesNoFile()
+    {
+        QFETCH(int, sig);
+        const QString dir = cPath("intr");
+        if (!QFile::exists(dir + "/big.pgp")) {
+            QDir().mkpath(dir);
+            QFile::link(qEnvironmentVariable("VELLORA_PROGRAM_DIR") + "/pgp.exe", dir + "/pgp.exe");
+            writePif(dir + "/pgp.pif", "Pretty Good Privacy", 0x10);
+            QByteArray data(64 << 20, '\0');
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+            writeFile(dir + "/big.dat", data);
+            QProcess enc;
+            enc.setWorkingDirectory(dir);
+            enc.start(dir + "/pgp.exe", {"-c", "big.dat", "-z", "pass", "+compress=off"});
+            QVERIFY(enc.waitForFinished(kLong) && enc.exitCode() == 0);
+            QVERIFY(QFile::remove(dir + "/big.dat"));
+        }
+        const QByteArray message = readFile(dir + "/big.pgp");
+        const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+        pid_t pid = 0;
+        QVERIFY(platform::doswindow::start("c:\\intr\\pgp.exe c:\\intr\\big.pgp -z pass -o c:\\intr\\big.out", 1,
+                                           &pid) > 31);
+        QTRY_VERIFY_WITH_TIMEOUT(programOf(pid) > 0, kLong);
+        const pid_t pgp = programOf(pid);
+        // Step pgp.exe until part of the plaintext is written, then end the window.
+        qint64 written = 0;
+        for (int i = 0; i < 4000 && written == 0; ++i) {
+            if (::kill(pgp, SIGSTOP) != 0)
+                break;
+            std::error_code ec;
+            for (const auto &fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pgp) + "/fd", ec)) {
+                const QString target = QString::fromStdString(std::filesystem::read_symlink(fd.path(), ec).string());
+                struct stat st {};
+                if ((target.startsWith(dir + "/#") || target.startsWith(dir + "/.pgp-")) &&
+                    ::stat(fd.path().c_str(), &st) == 0)
+                    written = st.st_size;
+            }
+            if (written > 0) {
+                if (sig == 0)
+                    QVERIFY(win::postClose(win::findWindow("Pretty Good Privacy")));
+                else
+                    QVERIFY(::kill(pid, sig) == 0);
+            }
+            ::kill(pgp, SIGCONT);
+            if (written == 0)
+                QTest::qSleep(5);
+        }
+        QVERIFY2(written > 0, "pgp.exe was never seen half way");
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid) && processGone(pgp), kLong);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        QVERIFY(readFile(dir + "/big.pgp") == message);
     }
 
     // What the caller blocks or ignores is not handed to the window: it still ends on SIGTERM.

@@ -5,13 +5,17 @@
 #include "listing.h"
 #include "options.h"
 #include "packets.h"
+#include "tempfiles.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pgp;
@@ -248,4 +252,75 @@ TEST(Listing, KeyLineColumns)
     std::string f = fingerprintLine("1A2B3C4D5E6F7A8B9C0D1E2F3A4B5C6D7E8F9A0B");
     EXPECT_EQ(f.substr(29), "1A2B 3C4D 5E6F 7A8B 9C0D 1E2F 3A4B 5C6D 7E8F 9A0B");
     EXPECT_EQ(f.substr(0, 29), "          Key fingerprint =  ");
+}
+
+namespace {
+
+std::string tempDir()
+{
+    std::string dir = std::filesystem::temp_directory_path() / "pgpunit.XXXXXX";
+    EXPECT_NE(::mkdtemp(dir.data()), nullptr);
+    return dir;
+}
+
+std::vector<std::string> entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Output has no name in its directory until it is committed, and replaces an
+// existing file then.
+TEST(OutputFiles, NamelessUntilCommitted)
+{
+    const std::string dir = tempDir();
+    ASSERT_TRUE(writeFileAtomic(dir + "/out", "old"));
+    {
+        OutputFile f(dir + "/out");
+        ASSERT_TRUE(f.ok());
+        ASSERT_TRUE(f.write("new text", 8));
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
+        EXPECT_EQ(f.contents(), "new text");
+        ASSERT_TRUE(f.commit(false));
+    }
+    EXPECT_EQ(readFile(dir + "/out"), "new text");
+    {
+        OutputFile f(dir + "/gone");
+        ASSERT_TRUE(f.write("dropped", 7));
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
+    std::filesystem::remove_all(dir);
+}
+
+// Where the file system has no unnamed files, a named temp is watched: a fatal
+// signal overwrites it, removes it, and still ends the process.
+TEST(OutputFiles, FatalSignalWipesNamedTemp)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        const std::string dir = tempDir();
+        const std::string temp = dir + "/.pgp-0000.tmp";
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(sig, SIG_DFL);
+            int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            // A second name shows what became of the bytes.
+            if (fd < 0 || ::write(fd, "plaintext", 9) != 9 || ::link(temp.c_str(), (dir + "/seen").c_str()) != 0 ||
+                !tempfiles::watch(fd, temp))
+                ::_exit(2);
+            ::raise(sig);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"seen"}) << "signal " << sig;
+        EXPECT_EQ(readFile(dir + "/seen"), std::string(9, '\0')) << "signal " << sig;
+        std::filesystem::remove_all(dir);
+    }
 }
