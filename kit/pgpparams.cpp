@@ -103,6 +103,10 @@ extern "C" int16_t _SetPGPParam(const char *name, char *value, int16_t quoted)
 {
     if (!name || !*name || !value)
         return 0;
+    // One call sets one line: a line break in the value (or the name) would
+    // add settings of the caller's choosing, such as another keyring.
+    if (std::strpbrk(name, "\r\n") || std::strpbrk(value, "\r\n"))
+        return 1;
     std::string_view v(value);
     while (!v.empty() && v.front() == '"')
         v.remove_prefix(1);

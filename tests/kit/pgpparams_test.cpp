@@ -136,6 +136,34 @@ TEST_F(PgpParams, RewritesOneParameter)
     }
 }
 
+// A line break would let one value add lines of its own: refused, the file and
+// its backup left byte for byte, the caller's buffer as it was.
+TEST_F(PgpParams, RefusesLineBreaks)
+{
+    const char *before = "MyName = \"Me\"\r\nPubRing = \"c:\\pgp\\pubring.pgp\"\r\n";
+    const struct {
+        const char *name, *value;
+    } cases[] = {
+        {"MyName", "x\r\nPubRing = c:\\evil\\pub.pgp"},
+        {"MyName", "x\nPubRing = c:\\evil\\pub.pgp"},
+        {"MyName", "x\rPubRing = c:\\evil\\pub.pgp"},
+        {"MyName", "\r\n"},
+        {"MyName = x\r\nPubRing", "c:\\evil\\pub.pgp"},
+    };
+    for (const auto &c : cases) {
+        write("c/pgp/config.txt", before);
+        write("c/pgp/config.bak", "old backup");
+        char value[256];
+        std::strcpy(value, c.value);
+        EXPECT_NE(_SetPGPParam(c.name, value, 1), 0) << c.value;
+        EXPECT_STREQ(value, c.value);
+        EXPECT_EQ(read("c/pgp/config.txt"), before) << c.value;
+        EXPECT_EQ(read("c/pgp/config.bak"), "old backup");
+        EXPECT_EQ(get("PubRing", 0), "c:\\pgp\\pubring.pgp");
+        EXPECT_EQ(get("MyName", 0), "Me");
+    }
+}
+
 TEST_F(PgpParams, RoundTripThroughTheEditorsCalls)
 {
     write("c/pgp/config.txt", "Armorlines = 500\r\nPubRing = \"c:\\pgp\\pub.pgp\"\r\n");
