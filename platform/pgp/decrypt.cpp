@@ -88,6 +88,11 @@ bool convReader(void *ctx, void *buf, size_t len, size_t *read)
     return in->conv->read(buf, len, read);
 }
 void convCloser(void *) {}
+// Closes a descriptor opened later, if it was.
+struct FdGuard {
+    int &fd;
+    ~FdGuard() { if (fd >= 0) ::close(fd); }
+};
 void fileCloser(void *, bool) {}
 
 // The source of one run of an operation (librnp consumes its input).
@@ -348,7 +353,7 @@ int cmdDecrypt(Context &c)
     // Conventionally encrypted data in the usual layout is decrypted here (see symmetric.h).
     std::unique_ptr<ConventionalReader> conv;
     int convFd = -1;
-    struct FdGuard { int &fd; ~FdGuard() { if (fd >= 0) ::close(fd); } } convGuard{convFd};
+    FdGuard convGuard{convFd};
     if (kind == Kind::Encrypted) {
         if (src.memory) {
             conv = ConventionalReader::open(-1, *src.memory);
@@ -389,7 +394,7 @@ int cmdDecrypt(Context &c)
     ByteSource plainSrc;
     std::size_t memPos = 0;
     int plainFd = -1;
-    struct PlainFdGuard { int &fd; ~PlainFdGuard() { if (fd >= 0) ::close(fd); } } plainGuard{plainFd};
+    FdGuard plainGuard{plainFd};
     if (conv) {
         convInput.conv = conv.get();
         plainSrc = [&](void *b, std::size_t n, std::size_t *got) { return conv->read(b, n, got); };

@@ -5,25 +5,9 @@
 
 #include "fuzz_common.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 using namespace pgp;
-
-namespace {
-
-const std::string &workDir()
-{
-    static const std::string dir = [] {
-        std::string d = std::filesystem::temp_directory_path() / "fuzz-armor.XXXXXX";
-        FUZZ_ASSERT(::mkdtemp(d.data()));
-        return d;
-    }();
-    return dir;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
@@ -34,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     FUZZ_ASSERT(text.find(part) != std::string_view::npos);
 
     // A first part whose others are missing is an error, never a crash.
-    const std::string path = workDir() + "/m.asc";
+    const std::string path = fuzzWorkDir() + "/m.asc";
     std::error_code ec;
     for (int k = 1; k < 100; ++k)
         std::filesystem::remove(partName(path, k), ec);

@@ -4,23 +4,11 @@
 
 #include "fuzz_common.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 using namespace pgp;
 
 namespace {
-
-const std::string &workDir()
-{
-    static const std::string dir = [] {
-        std::string d = std::filesystem::temp_directory_path() / "fuzz-keyring.XXXXXX";
-        FUZZ_ASSERT(::mkdtemp(d.data()));
-        return d;
-    }();
-    return dir;
-}
 
 void put(const std::string &path, std::string_view bytes)
 {
@@ -33,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
     std::string_view trust, ring;
     splitInput(data, size, trust, ring);
-    const std::string pub = workDir() + "/pubring.pgp";
+    const std::string pub = fuzzWorkDir() + "/pubring.pgp";
     put(pub, ring);
     put(trustPathFor(pub), trust);
     Keyring k;
