@@ -185,21 +185,26 @@ private slots:
         QVERIFY(platform::dosfs::canOpenExclusive("c:\\fail\\out.tmp"));
     }
 
-    // A decryption cut short by the end of its window (closed, or the window
-    // killed with each signal: pgp.exe gets the hang-up) leaves no file in the
-    // directory, neither plaintext nor temp, and the message whole.
-    void interruptedDecryptionLeavesNoFile_data()
+    // An encryption or decryption cut short by the end of its window (closed,
+    // or the window killed with each signal: pgp.exe gets the hang-up) leaves
+    // no file in the directory, neither output nor temp, and its input whole.
+    void interruptedRunLeavesNoFile_data()
     {
         QTest::addColumn<int>("sig"); // 0: the window is closed
-        QTest::newRow("close") << 0;
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::addColumn<QString>("command");
+        const QString decrypt = "c:\\intr\\pgp.exe c:\\intr\\big.pgp -z pass -o c:\\intr\\big.out";
+        const QString encrypt = "c:\\intr\\pgp.exe -c c:\\intr\\big.dat -z pass +compress=off -o c:\\intr\\new.pgp";
+        const QList<QPair<const char *, int>> ends{{"close", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+        for (const auto &[name, sig] : ends) {
+            QTest::newRow(qPrintable(QString("decrypt, ") + name)) << sig << decrypt;
+            QTest::newRow(qPrintable(QString("encrypt, ") + name)) << sig << encrypt;
+        }
     }
 
-    void interruptedDecryptionLeavesNoFile()
+    void interruptedRunLeavesNoFile()
     {
         QFETCH(int, sig);
+        QFETCH(QString, command);
         const QString dir = cPath("intr");
         if (!QFile::exists(dir + "/big.pgp")) {
             QDir().mkpath(dir);
@@ -212,17 +217,15 @@ private slots:
             enc.setWorkingDirectory(dir);
             enc.start(dir + "/pgp.exe", {"-c", "big.dat", "-z", "pass", "+compress=off"});
             QVERIFY(enc.waitForFinished(kLong) && enc.exitCode() == 0);
-            QVERIFY(QFile::remove(dir + "/big.dat"));
         }
-        const QByteArray message = readFile(dir + "/big.pgp");
+        const QByteArray message = readFile(dir + "/big.pgp"), plain = readFile(dir + "/big.dat");
         const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
 
         pid_t pid = 0;
-        QVERIFY(platform::doswindow::start("c:\\intr\\pgp.exe c:\\intr\\big.pgp -z pass -o c:\\intr\\big.out", 1,
-                                           &pid) > 31);
+        QVERIFY(platform::doswindow::start(command.toStdString(), 1, &pid) > 31);
         QTRY_VERIFY_WITH_TIMEOUT(programOf(pid) > 0, kLong);
         const pid_t pgp = programOf(pid);
-        // Step pgp.exe until part of the plaintext is written, then end the window.
+        // Step pgp.exe until part of its output is written, then end the window.
         qint64 written = 0;
         for (int i = 0; i < 4000 && written == 0; ++i) {
             if (::kill(pgp, SIGSTOP) != 0)
@@ -248,7 +251,7 @@ private slots:
         QVERIFY2(written > 0, "pgp.exe was never seen half way");
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid) && processGone(pgp), kLong);
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
-        QVERIFY(readFile(dir + "/big.pgp") == message);
+        QVERIFY(readFile(dir + "/big.pgp") == message && readFile(dir + "/big.dat") == plain);
     }
 
     // What the caller blocks or ignores is not handed to the window: it still ends on SIGTERM.
