@@ -63,12 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     pos = 0;
     ConventionalReader::open(-1, in);
 
-    // 2. The bytes as a file that we pack (compressed or not) and read back.
+    // 2. A file that we pack (compressed or not) and read back: the bytes, or
+    //    with bit 2 of the first byte runs of (byte, count x 256) pairs, so that
+    //    files reach the sizes where literal data has several length parts.
     if (size < 2)
         return 0;
+    std::string file(in.substr(1));
+    if (data[0] & 4) {
+        file.clear();
+        for (std::size_t i = 1; i + 1 < size && file.size() < (512u << 10); i += 2)
+            file.append(std::size_t(data[i + 1]) * 256, static_cast<char>(data[i]));
+    }
     int fd = ::memfd_create("fuzz", MFD_CLOEXEC);
     FUZZ_ASSERT(fd >= 0);
-    FUZZ_ASSERT(::write(fd, data + 1, size - 1) == ssize_t(size - 1));
+    FUZZ_ASSERT(::write(fd, file.data(), file.size()) == ssize_t(file.size()));
     ::lseek(fd, 0, SEEK_SET);
     LiteralStream::Params p;
     p.fd = fd;
@@ -77,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     p.name = "f" + std::to_string(data[0]);
     p.mtime = 0x12345678u ^ data[0];
     if (data[0] & 2)
-        p.size = size - 1;
+        p.size = file.size();
     LiteralStream stream(p);
     std::string packets;
-    char buf[4096];
+    char buf[1 << 16];
     for (;;) {
         std::size_t got = 0;
         FUZZ_ASSERT(stream.read(buf, sizeof buf, &got));
@@ -92,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     std::string name;
     uint32_t mtime = 0;
     auto back = readLiteral(over(packets, pos, 1 + data[0] % 251), &name, &mtime);
-    FUZZ_ASSERT(back && *back == in.substr(1) && name == p.name && mtime == p.mtime);
+    FUZZ_ASSERT(back && *back == file && name == p.name && mtime == p.mtime);
 
     // 3. The same packets conventionally encrypted (the cheapest S2K) and decrypted.
     std::string msg;
@@ -107,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     FUZZ_ASSERT(conv && conv->setPassPhrase("pass"));
     ByteSource plain = [&](void *b, std::size_t n, std::size_t *got) { return conv->read(b, n, got); };
     back = readLiteral(plain);
-    FUZZ_ASSERT(back && *back == in.substr(1));
+    FUZZ_ASSERT(back && *back == file);
     std::size_t got = 0;
     while (conv->read(buf, sizeof buf, &got) && got > 0) {
     }
