@@ -289,6 +289,7 @@ OutputFile::OutputFile(std::string finalPath, unsigned mode) : final_(std::move(
         fd_ = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
 #endif
     if (fd_ < 0) {
+        tempfiles::HoldSignals held; // made and watched in one step
         std::random_device rd;
         for (int i = 0; i < 16 && fd_ < 0; ++i) {
             temp_ = tempName(dir, rd);
