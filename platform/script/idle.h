@@ -1,8 +1,10 @@
 // Script lines taken while a main or tool window is idle:
 // command <id> | select <i> ... | drop <DOS path> ... | click <x> <y> | wait | list | quit
+// | set <id>=<text> ... | move <x> <y>, each also as `in "<title>" <line>` for one window alone
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -19,6 +21,10 @@ public:
     // Log "list <count>" and one "entry <text>" / "entry* <text>" line per entry.
     virtual void scriptList() = 0;
     virtual void scriptQuit() = 0;
+    // A tool window's own controls, filled by id; the main window has none of its own.
+    virtual void scriptSet(const std::vector<std::pair<int, std::string>> &values);
+    // Moves the pointer to screen coordinates.
+    virtual void scriptMove(int x, int y);
 };
 
 // While the event loop of the program is idle and `window` is active (not inside a
