@@ -1,6 +1,7 @@
 #include "ExtensionStart.h"
 
 #include "ExtensionModes.h"
+#include "KeyManagerWindow.h"
 #include "PasswordGeneratorWindow.h"
 #include "PgpConfigWindow.h"
 #include "StartChecks.h"
@@ -20,9 +21,10 @@ int refuse()
     return 0;
 }
 
-std::unique_ptr<ToolWindow> makeWindow(extension::Mode mode)
+std::unique_ptr<ToolWindow> makeWindow(extension::Mode mode, const std::string &pgpExePath)
 {
     switch (mode) {
+    case extension::KeyManager: return std::make_unique<KeyManagerWindow>(pgpExePath);
     case extension::PasswordGenerator: return std::make_unique<PasswordGeneratorWindow>();
     case extension::PgpConfiguration: return std::make_unique<PgpConfigWindow>();
     default: return nullptr;
@@ -52,7 +54,7 @@ int runExtension(const std::string &arguments)
     if (mode == extension::KeyManager && !runStartChecks(pgpExePath))
         return 1;
 
-    std::unique_ptr<ToolWindow> window = makeWindow(mode);
+    std::unique_ptr<ToolWindow> window = makeWindow(mode, pgpExePath);
     if (!window)
         return refuse();
     QObject::connect(window.get(), &ToolWindow::quitPosted, QCoreApplication::instance(),
@@ -60,5 +62,7 @@ int runExtension(const std::string &arguments)
     window->setupWindow();
     window->show();
     lock.release();
+    if (auto *keyManager = dynamic_cast<KeyManagerWindow *>(window.get()))
+        keyManager->listKeys();
     return QCoreApplication::exec();
 }
