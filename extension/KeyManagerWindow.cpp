@@ -14,6 +14,7 @@
 #include "platform/exec/exec.h"
 #include "platform/help/help.h"
 #include "platform/profile/profile.h"
+#include "platform/script/idle.h"
 #include "platform/windows/windows.h"
 
 #include <QKeyEvent>
@@ -159,6 +160,7 @@ void KeyManagerWindow::showSelected()
 void KeyManagerWindow::listKeys()
 {
     using namespace platform;
+    script::BusyScope busy(this);
     // pgp.pif beside pgp.exe while the batch runs, unless it is there already.
     const std::string pgpDir = pgpExePath_.substr(0, pgpExePath_.size() - 7);
     const bool pifMoved = !dosfs::exists(pgpDir + "pgp.pif");

@@ -82,7 +82,7 @@ public:
 private:
     void tick()
     {
-        if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget()
+        if (busy_ || !window_ || !window_->isEnabled() || BusyScope::busy(window_) || QApplication::activeModalWidget()
             || QApplication::activePopupWidget())
             return;
         const QString title = window_->windowTitle();
@@ -155,6 +155,23 @@ private:
 };
 
 } // namespace
+
+BusyScope::BusyScope(QWidget *window) : window_(window)
+{
+    if (window_)
+        window_->setProperty("scriptBusy", window_->property("scriptBusy").toInt() + 1);
+}
+
+BusyScope::~BusyScope()
+{
+    if (window_)
+        window_->setProperty("scriptBusy", window_->property("scriptBusy").toInt() - 1);
+}
+
+bool BusyScope::busy(const QWidget *window)
+{
+    return window && window->property("scriptBusy").toInt() > 0;
+}
 
 void IdleHandler::scriptSet(const std::vector<std::pair<int, std::string>> &)
 {

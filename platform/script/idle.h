@@ -33,6 +33,20 @@ public:
 // An idle line that names no known verb is left for the next taker.
 void installIdleDriver(QWidget *window, IdleHandler *handler);
 
+// While one lives, the window is not idle: work that yields to the event loop
+// (the kit's copies, a wait for PGP) takes no script line meant for afterwards.
+class BusyScope {
+public:
+    explicit BusyScope(QWidget *window);
+    ~BusyScope();
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+    static bool busy(const QWidget *window);
+
+private:
+    QWidget *window_;
+};
+
 // Logs the list lines for `entries` (selected flags beside them).
 void logList(const std::vector<std::string> &entries, const std::vector<bool> &selected);
 
