@@ -30,6 +30,28 @@ std::string keySummary(const Key &k)
     return std::to_string(k.bits) + "-bit key, Key ID " + k.shortId + ", created " + pgpDate(k.created);
 }
 
+std::string rawSignature(rnp_signature_handle_t h)
+{
+    RnpString json;
+    if (rnp_signature_packet_to_json(h, RNP_JSON_DUMP_RAW, json.out()) != RNP_SUCCESS || !json.get())
+        return {};
+    // [{"header":{..."raw":"hex"...},..."raw":"hex"}]: header raw then body raw.
+    std::string j = json.str();
+    std::string out;
+    std::size_t p = 0;
+    for (int i = 0; i < 2; ++i) {
+        p = j.find("\"raw\":\"", p);
+        if (p == std::string::npos)
+            return {};
+        p += 7;
+        auto e = j.find('"', p);
+        auto bytes = fromHex(std::string_view(j).substr(p, e - p));
+        out.append(bytes.begin(), bytes.end());
+        p = e;
+    }
+    return out;
+}
+
 // ---- trust file: one line per key, "<fingerprint> <trust> <disabled>" ----
 
 void TrustFile::load(const std::string &path)

@@ -100,6 +100,9 @@ void forEachSignature(rnp_uid_handle_t uid, Visit &&visit)
     }
 }
 
+// The signature packet as librnp holds it: header, then body.
+std::string rawSignature(rnp_signature_handle_t h);
+
 struct TrustEntry {
     Trust trust = Trust::Undefined;
     bool disabled = false;
