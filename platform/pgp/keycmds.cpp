@@ -136,24 +136,6 @@ std::optional<std::string> askNewPassConsole(Context &c)
     return std::nullopt;
 }
 
-std::vector<std::string> primaryFingerprints(rnp_ffi_t ffi)
-{
-    std::vector<std::string> out;
-    rnp_identifier_iterator_t it = nullptr;
-    if (rnp_identifier_iterator_create(ffi, &it, "fingerprint") != RNP_SUCCESS)
-        return out;
-    const char *fp = nullptr;
-    while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) {
-        KeyHandle h;
-        bool primary = false;
-        if (rnp_locate_key(ffi, "fingerprint", fp, h.out()) == RNP_SUCCESS && h &&
-            rnp_key_is_primary(h.get(), &primary) == RNP_SUCCESS && primary)
-            out.push_back(fp);
-    }
-    rnp_identifier_iterator_destroy(it);
-    return out;
-}
-
 rnp_result_t importInto(rnp_ffi_t ffi, const std::string &data, bool signatures, uint32_t flags, RnpString *json)
 {
     rnp_input_t in = nullptr;

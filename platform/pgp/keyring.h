@@ -173,6 +173,8 @@ private:
     std::set<std::string> publicSet_;
 };
 
+// Fingerprints of the primary keys in a librnp context, in its order.
+std::vector<std::string> primaryFingerprints(rnp_ffi_t ffi);
 // Path of the trust file of a public keyring.
 std::string trustPathFor(const std::string &pubring);
 // One line "1024-bit key, Key ID 5A2D3E4F, created 1996/03/04".

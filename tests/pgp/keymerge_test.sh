@@ -35,7 +35,12 @@ corr_subkey() { $G $K --quick-add-key "$(fpr_of corr)" rsa1024 encr never 2>/dev
 corr_uid() { $G $K --quick-add-uid "$(fpr_of corr)" 'Corr Again <corr2@example.org>' 2>/dev/null; $G --export corr@example.org >"$1"; }
 corr_cert() { $G $K -u third@example.org --quick-sign-key "$(fpr_of corr)" 'Corr <corr@example.org>' >/dev/null 2>&1; $G --export corr@example.org >"$1"; }
 corr_expiry() { $G $K --quick-set-expire "$(fpr_of corr)" 5y 2>/dev/null; $G --export corr@example.org >"$1"; }
-same_again() { $G --export corr@example.org >"$1"; }
+corr_subkey_revoked() {
+    printf 'key 1\nrevkey\ny\n0\n\ny\npw\nsave\n' | gpg --no-tty --yes --pinentry-mode loopback --command-fd 0 \
+        --edit-key "$(fpr_of corr)" >/dev/null 2>&1 || fail "gpg revkey"
+    $G --export corr@example.org >"$1"
+}
+same_again() { { $G $K --export-secret-keys own@example.org; $G --export corr@example.org; } >"$1"; }
 forged_binding() { # another subkey whose binding signature is damaged, in a copy of the key
     h=$T/gforge; mkdir -m 700 "$h"; $G --export-secret-keys $K corr@example.org | GNUPGHOME=$h $G $K --import 2>/dev/null
     GNUPGHOME=$h $G $K --quick-add-key "$(fpr_of corr)" rsa1024 encr never 2>/dev/null
@@ -59,6 +64,7 @@ encrypts_corr() {
     expect_rc "-e to the new subkey" 0 "$PGP" -e "$T/msg.txt" corr@example.org -o "$T/to-corr.pgp"
     $G $K -d "$T/to-corr.pgp" 2>/dev/null | cmp -s - "$T/msg.txt" && ok "gpg decrypts it" || fail "gpg cannot decrypt"
 }
+no_encryption_key() { expect_rc "-e after the subkey's revocation is refused" 1 "$PGP" -e "$T/msg.txt" corr@example.org -o "$T/rsub.pgp"; }
 lists_uid() { "$PGP" -kv corr@example.org 2>/dev/null | grep -qx "$(printf '%30s' '')Corr Again <corr2@example.org>" && ok "-kv lists the new user ID" || fail "new user ID not listed"; }
 checks_cert() {
     tid=$(fpr_of third@example.org); tid=${tid:32}
@@ -100,6 +106,7 @@ new encryption subkey|corr_subkey|0|   1 new key(s)|pub|encrypts_corr
 new user ID|corr_uid|0|   1 new user ID(s)|pub|lists_uid
 new certification by a third key|corr_cert|0|   1 new signatures(s)|pub|checks_cert
 newer self-signatures (expiry)|corr_expiry|0|   2 new signatures(s)|pub|expires_later
+revoked subkey|corr_subkey_revoked|0|   1 new revocation(s)|pub|no_encryption_key
 nothing new|same_again|0|No new keys or signatures in keyfile.|none|
 forged subkey binding|forged_binding|1|Bad binding signature for subkey|none|no_subkey_added
 forged revocation certificate|forged_revocation|1|Bad key revocation certificate from key ID|none|not_revoked
