@@ -188,8 +188,8 @@ MergeResult mergeKey(Keyring &ring, rnp_key_handle_t primary, const KeyParts &be
     // Removed only now: removing shifts the lists being walked.
     for (auto &b : bad) {
         KeyHandle owner;
-        if (b.owner.empty() || rnp_locate_key(ring.ffi(), "fingerprint", b.owner.c_str(), owner.out()) != RNP_SUCCESS)
-            owner = KeyHandle();
+        if (!b.owner.empty())
+            rnp_locate_key(ring.ffi(), "fingerprint", b.owner.c_str(), owner.out());
         rnp_signature_remove(owner ? owner.get() : primary, b.sig.get());
     }
     bad.clear();
@@ -234,7 +234,7 @@ MergeResult mergeKey(Keyring &ring, rnp_key_handle_t primary, const KeyParts &be
     }
     if (now.secret && !before.secretParts.count(now.fpr)) {
         ++counts.keys;
-        res.added += "  New secret key\n";
+        res.added += "  New secret key: " + keySummary(now) + "\n";
     }
     for (const auto &f : fresh) {
         std::string what = describeSig(f, subkeyIds[f.name]);
