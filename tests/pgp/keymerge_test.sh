@@ -85,7 +85,7 @@ revoked() { # revoked <user id>
 corr_revoked() { revoked corr@example.org; }
 dave_revoked() { revoked dave@example.org; }
 
-# case | maker | exit | text in the output | rings that change (pub, sec, both, none) | check
+# case | maker | exit | text in the output | ring that changes (pub, sec, none) | check
 while IFS='|' read -r what maker rc text rings check; do
     before=$(sum)
     $maker "$T/case.key"
@@ -95,9 +95,8 @@ while IFS='|' read -r what maker rc text rings check; do
     set -- $before; set -- "$1" "$2" $(sum)
     case $rings in
         pub) [ "$1" != "$3" ] && [ "$2" = "$4" ] ;; sec) [ "$1" = "$3" ] && [ "$2" != "$4" ] ;;
-        both) [ "$1" != "$3" ] && [ "$2" != "$4" ] ;; none) [ "$1" = "$3" ] && [ "$2" = "$4" ] ;;
+        none) [ "$1" = "$3" ] && [ "$2" = "$4" ] ;;
     esac && ok "$what: rings changed: $rings" || fail "$what: rings changed wrongly (wanted $rings)"
-    [ -n "${SHOW:-}" ] && cat "$T/out"
     [ -n "$check" ] && $check
 done <<'EOF'
 own key, new subkey, public export|own_subkey_public|0|   1 new key(s)|pub|
