@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <cstdint>
-#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -32,7 +31,7 @@ public slots:
 
 private:
     void ok();
-    bool remember();
+    void remember();
     void wipeFields();
 
     Mode mode_;
@@ -40,5 +39,4 @@ private:
     QLineEdit *first_ = nullptr;
     QLineEdit *second_ = nullptr;
     QCheckBox *rememberBox_ = nullptr;
-    std::unique_ptr<QWidget> form_;
 };
