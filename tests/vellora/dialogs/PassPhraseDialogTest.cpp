@@ -248,6 +248,8 @@ private slots:
             for (QLabel *l : dialog.findChildren<QLabel *>())
                 labels << l->text();
             QCOMPARE(labels, c.labels);
+            for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(dialog.rect().contains(w->geometry()), qPrintable(w->objectName() + " lies outside"));
             for (QLineEdit *field : dialog.findChildren<QLineEdit *>()) {
                 QCOMPARE(field->echoMode(), QLineEdit::Password);
                 QCOMPARE(field->maxLength(), 128);

@@ -105,6 +105,8 @@ private slots:
             for (QLabel *l : dialog.findChildren<QLabel *>())
                 labels << l->text();
             QCOMPARE(labels, c.labels);
+            for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(dialog.rect().contains(w->geometry()), qPrintable(w->objectName() + " lies outside"));
             // The user IDs of recip.lst, in file order, wherever the template offers them.
             const QStringList ids = {"Key Holder <kh@example.org>", "Other Person <op@example.org>", "No Address",
                                      "Last <l@example.org>"};
