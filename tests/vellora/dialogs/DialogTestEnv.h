@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
@@ -99,4 +100,33 @@ inline QStringList log()
     return QString::fromUtf8(readFile(logPath())).split('\n', Qt::SkipEmptyParts);
 }
 
+// The texts of a dialog's labels, in template order.
+inline QStringList labelTexts(const QWidget *dialog)
+{
+    QStringList out;
+    for (const QLabel *l : dialog->findChildren<QLabel *>())
+        out << l->text();
+    return out;
+}
+
+// The name of the first control that does not lie inside its dialog; empty when all do.
+inline QString controlOutside(const QWidget *dialog)
+{
+    for (const QWidget *w : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!dialog->rect().contains(w->geometry()))
+            return w->objectName();
+    return {};
+}
+
 } // namespace dialogtest
+
+// main() of a dialog test: its own program directory, the private desktop, Qt Test.
+#define DIALOG_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char **argv)                                                                  \
+    {                                                                                                \
+        dialogtest::runFromOwnProgramDirectory(argv);                                                \
+        dialogtest::setUp();                                                                         \
+        QApplication app(argc, argv);                                                                \
+        TestClass test;                                                                              \
+        return QTest::qExec(&test, argc, argv);                                                      \
+    }

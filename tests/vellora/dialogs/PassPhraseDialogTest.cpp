@@ -244,12 +244,8 @@ private slots:
                               Case{Mode::Twice, {"Enter the pass phrase twice", "Password", "Again"}}}) {
             PassPhraseDialog dialog(c.mode, nullptr);
             QCOMPARE(dialog.windowTitle(), QString("Password"));
-            QStringList labels;
-            for (QLabel *l : dialog.findChildren<QLabel *>())
-                labels << l->text();
-            QCOMPARE(labels, c.labels);
-            for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                QVERIFY2(dialog.rect().contains(w->geometry()), qPrintable(w->objectName() + " lies outside"));
+            QCOMPARE(labelTexts(&dialog), c.labels);
+            QCOMPARE(controlOutside(&dialog), QString());
             for (QLineEdit *field : dialog.findChildren<QLineEdit *>()) {
                 QCOMPARE(field->echoMode(), QLineEdit::Password);
                 QCOMPARE(field->maxLength(), 128);
@@ -263,13 +259,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    runFromOwnProgramDirectory(argv);
-    setUp();
-    QApplication app(argc, argv);
-    PassPhraseDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+DIALOG_TEST_MAIN(PassPhraseDialogTest)
 
 #include "PassPhraseDialogTest.moc"

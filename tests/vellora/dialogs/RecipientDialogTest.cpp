@@ -101,12 +101,8 @@ private slots:
             for (int id : all)
                 QVERIFY2((dlg::control(&dialog, id) != nullptr) == c.controls.contains(id),
                          qPrintable(QString("%1: control %2").arg(c.variant).arg(id)));
-            QStringList labels;
-            for (QLabel *l : dialog.findChildren<QLabel *>())
-                labels << l->text();
-            QCOMPARE(labels, c.labels);
-            for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                QVERIFY2(dialog.rect().contains(w->geometry()), qPrintable(w->objectName() + " lies outside"));
+            QCOMPARE(labelTexts(&dialog), c.labels);
+            QCOMPARE(controlOutside(&dialog), QString());
             // The user IDs of recip.lst, in file order, wherever the template offers them.
             const QStringList ids = {"Key Holder <kh@example.org>", "Other Person <op@example.org>", "No Address",
                                      "Last <l@example.org>"};
@@ -273,13 +269,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    runFromOwnProgramDirectory(argv);
-    setUp();
-    QApplication app(argc, argv);
-    RecipientDialogTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+DIALOG_TEST_MAIN(RecipientDialogTest)
 
 #include "RecipientDialogTest.moc"
