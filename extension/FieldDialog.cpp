@@ -38,9 +38,6 @@ struct FieldDialog::Forms {
     Ui::ZONE3BRL_DIALOG kind7;
 };
 
-// Until the kit carries the recipient-list update, a build without it reads what is there.
-extern "C" void _UpdateRL(int16_t keepPif) __attribute__((weak));
-
 namespace {
 
 bool isUserIdKind(int kind) { return kind == 1 || kind == 4 || kind == 6 || kind == 7; }
@@ -141,8 +138,7 @@ void FieldDialog::loadRecipients()
     };
     std::ifstream in;
     if (!open(in)) {
-        if (_UpdateRL)
-            _UpdateRL(0);
+        _UpdateRL(0);
         in.clear();
         open(in);
     }

@@ -5,16 +5,25 @@
 #include "platform/dosfs/dosfs.h"
 
 #include <array>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
 
-// "\"c:\\pgp\\pubring.pgp\" [Default setting]" -> c:\pgp\pubring.pgp
-std::string configuredPath(const char *name)
+// "\"c:\\pgp\\pubring.pgp\" [Default setting]" -> c:\pgp\pubring.pgp. Without a
+// readable configuration file the kit gives no value: PGP then uses its defaults.
+std::string configuredPath(const char *name, const char *fallback)
 {
     std::array<char, 256> value{};
     _GetPGPParam(name, value.data(), 1);
     std::string text = value.data();
+    if (text.empty()) {
+        const char *env = std::getenv("PGPPATH");
+        text = env ? platform::dosfs::dosPathFromEnv(env) : std::string();
+        if (!text.empty() && text.back() != '\\' && text.back() != '/')
+            text += '\\';
+        return text + fallback;
+    }
     const std::string marker = " [Default setting]";
     if (text.size() >= marker.size() && text.compare(text.size() - marker.size(), marker.size(), marker) == 0)
         text.erase(text.size() - marker.size());
@@ -43,9 +52,9 @@ FileStamp stampOf(const std::string &native)
 std::vector<std::string> keyringFiles()
 {
     std::vector<std::string> out;
-    for (const char *name : {"PubRing", "SecRing"}) {
-        const std::string dos = configuredPath(name);
-        out.push_back(platform::dosfs::toNative(dos).value_or(std::string()));
+    for (auto [name, fallback] : {std::pair{"PubRing", "pubring.pgp"}, std::pair{"SecRing", "secring.pgp"}}) {
+        const std::string dos = configuredPath(name, fallback);
+        out.push_back(dos.empty() ? std::string() : platform::dosfs::toNative(dos).value_or(std::string()));
     }
     std::string trust = out.front();
     const size_t slash = trust.rfind('/');
