@@ -1,6 +1,7 @@
 #!/bin/bash
-# An encryption or decryption killed half way (SIGTERM, SIGHUP, SIGINT) leaves
-# no file in the directory, neither the output nor a temp, and the input whole.
+# An encryption or decryption killed half way (SIGTERM, SIGHUP, SIGINT, and
+# SIGKILL, which nothing can catch) leaves no file in the directory, neither the
+# output nor a temp, and the input whole.
 . "$(dirname "$0")/common.sh"
 cd "$T"
 make_key 1024 "Key Holder <kh@example.org>" pass
@@ -37,7 +38,7 @@ interrupt() {
     done
     wait $pid; rc=$?
 }
-for sig in TERM HUP INT; do
+for sig in TERM HUP INT KILL; do
     for op in "-c big.dat -z secret +compress=off" "-e big.dat kh" "big.pgp -z pass -o big.out"; do
         what="$sig during pgp.exe $op"
         # shellcheck disable=SC2086
