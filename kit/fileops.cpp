@@ -1,12 +1,12 @@
 // Byte work on files: wiping, copying, moving, appending, splitting.
 // Observable block structure is kept (32,768-byte wipe blocks and their pass order,
 // part lengths); bulk copying streams in the kernel where it can.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/feedback/feedback.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,7 +58,7 @@ void feedback(bool cursor)
 {
     if (cursor)
         _WaitCursor();
-    platform::feedback::yield();
+    kit::yield();
 }
 
 // Copies `length` bytes from the current offset of `in` to that of `out`.
@@ -163,7 +163,7 @@ extern "C" int16_t _WipeOut(const char *path, int16_t method)
             return 2;
         }
         offset += static_cast<off_t>(block);
-        platform::feedback::yield();
+        kit::yield();
     }
     // The last pass must reach the disk: pages of a deleted file may never be written.
     if (length > 0 && ::fdatasync(file.get()) != 0)

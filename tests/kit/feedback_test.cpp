@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "fixture.h"
 
 #include <QFile>
@@ -91,6 +92,9 @@ TEST_F(Feedback, CursorFramesAndSoundsWithAnApplication)
     char arg0[] = "kit_test";
     char *argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);
+    // The desktop library is found, and with an application but no widgets no box is asked.
+    ASSERT_NE(kit::desktop(), nullptr);
+    EXPECT_FALSE(kit::desktop()->canAsk());
     for (int i = 0; i < 15; ++i) {
         // Each frame is a real 32x32 image.
         QPixmap frame(QStringLiteral(":/vellkit/CUR%1.png").arg(i % 14 + 1));
