@@ -38,5 +38,6 @@ private:
 
 // Body of the first packet of a key's public data (the public key packet).
 std::optional<std::string> publicKeyBody(const Key &key);
+std::optional<std::string> publicKeyBody(rnp_key_handle_t key);
 
 } // namespace pgp
