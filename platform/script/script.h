@@ -21,6 +21,9 @@ std::optional<std::string> takeLine();
 std::optional<std::string> peekLine();
 // Takes the next line only when its first word is one of `verbs` (space-separated list).
 std::optional<std::string> takeLineIf(std::string_view verbs);
+// The files whose change may bring a new line: the script and the shared read
+// position. Empty without a script.
+std::vector<std::string> lineSources();
 
 // Appends one line to VELLORA_LOG (under a lock; no-op when not logging).
 void log(std::string_view line);
