@@ -4,6 +4,7 @@
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/feedback/feedback.h"
+#include "platform/images/images.h"
 
 #include <QByteArray>
 #include <QCursor>
@@ -46,7 +47,7 @@ void showWaitFrame(int frame)
     std::lock_guard lock(g_mutex);
     if (g_cursors.empty()) {
         for (int i = 1; i <= kFrames; ++i) {
-            QPixmap pixmap(QStringLiteral(":/vellkit/CUR%1.png").arg(i));
+            const QPixmap pixmap = platform::images::loadPng(QStringLiteral(":/vellkit/CUR%1.png").arg(i));
             g_cursors.emplace_back(pixmap, pixmap.width() / 2, pixmap.height() / 2);
         }
     }

@@ -8,6 +8,7 @@
 #include <QFileSystemWatcher>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -115,10 +116,18 @@ private:
         }
     }
 
+    // Shown but not yet on the screen (the window system has not exposed it): a
+    // click or a list would find nothing painted yet.
+    bool awaitingExposure() const
+    {
+        const QWindow *handle = window_->windowHandle();
+        return window_->isVisible() && !window_->isMinimized() && handle && !handle->isExposed();
+    }
+
     void tick()
     {
         if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget()
-            || QApplication::activePopupWidget())
+            || QApplication::activePopupWidget() || awaitingExposure())
             return;
         auto line = takeLineIf(idleVerbs);
         if (!line)

@@ -121,7 +121,7 @@ QString Sandbox::isolatedVellora()
 {
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    for (const char *name : {"vellora", "libvellkit.so", "libvellkitui.so"}) {
+    for (const char *name : {"vellora", "libvellkit.so", "libvellkitui.so", "libvellorasound.so"}) {
         const QString target = dir + "/" + name;
         if (!QFile::exists(target) && !QFile::copy(program(QString::fromLatin1(name)), target))
             throw std::runtime_error(std::string("cannot copy ") + name);

@@ -101,9 +101,10 @@ TEST_F(Feedback, CursorFramesAndSoundsWithAnApplication)
         EXPECT_EQ(frame.size(), QSize(32, 32));
     }
     _WaitCursor(); // makes the cursors and sets one
-    // Playback without an audio device neither blocks nor fails the call.
-    _PlayClick();
-    _PlayWind();
+    // Playback without an audio device neither blocks nor fails the call; the sound
+    // module beside the program is found.
+    EXPECT_EQ(_PlayClick(), 1);
+    EXPECT_EQ(_PlayWind(), 1);
     EXPECT_EQ(WEP(0), 1);
 }
 
