@@ -14,20 +14,24 @@ namespace platform::dialogs {
 namespace {
 
 struct ButtonInfo { Answer answer; const char *name; };
-constexpr ButtonInfo okButton{IdOk, "OK"};
-constexpr ButtonInfo cancelButton{IdCancel, "Cancel"};
-constexpr ButtonInfo yesButton{IdYes, "Yes"};
-constexpr ButtonInfo noButton{IdNo, "No"};
+
+const char *answerName(int answer)
+{
+    switch (answer) {
+    case IdOk: return "OK";
+    case IdCancel: return "Cancel";
+    case IdYes: return "Yes";
+    case IdNo: return "No";
+    }
+    return "OK";
+}
 
 std::vector<ButtonInfo> buttonsOf(Buttons buttons)
 {
-    switch (buttons) {
-    case Buttons::OK: return {okButton};
-    case Buttons::OKCancel: return {okButton, cancelButton};
-    case Buttons::YesNo: return {yesButton, noButton};
-    case Buttons::YesNoCancel: return {yesButton, noButton, cancelButton};
-    }
-    return {okButton};
+    std::vector<ButtonInfo> set;
+    for (Answer a : answersOf(buttons))
+        set.push_back({a, answerName(a)});
+    return set;
 }
 
 const char *iconName(Icon icon)
@@ -49,17 +53,6 @@ const char *buttonsName(Buttons buttons)
     case Buttons::OKCancel: return "OKCancel";
     case Buttons::YesNo: return "YesNo";
     case Buttons::YesNoCancel: return "YesNoCancel";
-    }
-    return "OK";
-}
-
-const char *answerName(int answer)
-{
-    switch (answer) {
-    case IdOk: return "OK";
-    case IdCancel: return "Cancel";
-    case IdYes: return "Yes";
-    case IdNo: return "No";
     }
     return "OK";
 }
@@ -89,6 +82,17 @@ int scriptedAnswer(const std::vector<ButtonInfo> &set, const ButtonInfo &byDefau
 }
 
 } // namespace
+
+std::vector<Answer> answersOf(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::OK: return {IdOk};
+    case Buttons::OKCancel: return {IdOk, IdCancel};
+    case Buttons::YesNo: return {IdYes, IdNo};
+    case Buttons::YesNoCancel: return {IdYes, IdNo, IdCancel};
+    }
+    return {IdOk};
+}
 
 int runBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons, int defaultButton,
            const AskBox &ask)

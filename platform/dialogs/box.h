@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace platform::dialogs {
 
@@ -12,6 +13,9 @@ enum class Icon { None, Stop, Exclamation, Information, Question };
 enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
 // Windows' IDOK, IDCANCEL, IDYES, IDNO.
 enum Answer : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+
+// The answers of a box's buttons, in their order.
+std::vector<Answer> answersOf(Buttons buttons);
 
 // Asks a person: the answer of the button pressed, given the default one.
 using AskBox = std::function<int(Answer byDefault)>;

@@ -8,19 +8,15 @@ namespace platform::dialogs {
 
 namespace {
 
-struct QtButton { Answer answer; QMessageBox::StandardButton qt; };
-
-std::vector<QtButton> qtButtons(Buttons buttons)
+QMessageBox::StandardButton qtButton(Answer answer)
 {
-    constexpr QtButton ok{IdOk, QMessageBox::Ok}, cancel{IdCancel, QMessageBox::Cancel},
-        yes{IdYes, QMessageBox::Yes}, no{IdNo, QMessageBox::No};
-    switch (buttons) {
-    case Buttons::OK: return {ok};
-    case Buttons::OKCancel: return {ok, cancel};
-    case Buttons::YesNo: return {yes, no};
-    case Buttons::YesNoCancel: return {yes, no, cancel};
+    switch (answer) {
+    case IdOk: return QMessageBox::Ok;
+    case IdCancel: return QMessageBox::Cancel;
+    case IdYes: return QMessageBox::Yes;
+    case IdNo: return QMessageBox::No;
     }
-    return {ok};
+    return QMessageBox::Ok;
 }
 
 QMessageBox::Icon qtIcon(Icon icon)
@@ -44,12 +40,12 @@ bool canAsk() { return qobject_cast<QApplication *>(QCoreApplication::instance()
 int askBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon, Buttons buttons,
            Answer byDefault)
 {
-    const std::vector<QtButton> set = qtButtons(buttons);
+    const std::vector<Answer> set = answersOf(buttons);
     QMessageBox box(qtIcon(icon), fromBytes(caption), fromBytes(text), QMessageBox::NoButton, owner);
-    for (const QtButton &b : set) {
-        box.addButton(b.qt);
-        if (b.answer == byDefault)
-            box.setDefaultButton(b.qt);
+    for (Answer a : set) {
+        box.addButton(qtButton(a));
+        if (a == byDefault)
+            box.setDefaultButton(qtButton(a));
     }
     // Escape closes the box only where a Cancel (or the single OK) exists, as on Windows.
     if (buttons == Buttons::OK)
@@ -59,9 +55,9 @@ int askBox(QWidget *owner, std::string_view text, std::string_view caption, Icon
     box.exec();
     int answer = byDefault;
     QAbstractButton *clicked = box.clickedButton();
-    for (const QtButton &b : set)
-        if (clicked && box.standardButton(clicked) == b.qt)
-            answer = b.answer;
+    for (Answer a : set)
+        if (clicked && box.standardButton(clicked) == qtButton(a))
+            answer = a;
     return answer;
 }
 
