@@ -19,7 +19,7 @@ int messageBox(std::string_view text, std::string_view caption, platform::dialog
     platform::dialogs::AskBox ask;
     if (const Desktop *d = desktop(); d && d->canAsk())
         ask = [&](platform::dialogs::Answer byDefault) { return d->askBox(text, caption, icon, buttons, byDefault); };
-    return platform::dialogs::runBox(text, caption, icon, buttons, defaultButton, ask);
+    return platform::dialogs::runBox(text, text, caption, icon, buttons, defaultButton, ask);
 }
 
 void messageBeep()

@@ -94,8 +94,8 @@ std::vector<Answer> answersOf(Buttons buttons)
     return {IdOk};
 }
 
-int runBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons, int defaultButton,
-           const AskBox &ask)
+int runBox(std::string_view text, std::string_view loggedText, std::string_view caption, Icon icon, Buttons buttons,
+           int defaultButton, const AskBox &ask)
 {
     const std::vector<ButtonInfo> set = buttonsOf(buttons);
     // Either the index (0, 1, 2) or the MB_DEFBUTTONn value (0, 0x100, 0x200).
@@ -104,7 +104,7 @@ int runBox(std::string_view text, std::string_view caption, Icon icon, Buttons b
 
     int answer = byDefault.answer;
     if (script::scripted()) {
-        answer = scriptedAnswer(set, byDefault, caption, text);
+        answer = scriptedAnswer(set, byDefault, caption, loggedText);
     } else if (ask) {
         answer = ask(byDefault.answer);
     } else {
@@ -114,7 +114,7 @@ int runBox(std::string_view text, std::string_view caption, Icon icon, Buttons b
                      caption.data(), static_cast<int>(text.size()), text.data());
     }
 
-    script::log("box " + std::string(caption) + "|" + std::string(text) + "|" + iconName(icon) + "|"
+    script::log("box " + std::string(caption) + "|" + std::string(loggedText) + "|" + iconName(icon) + "|"
                 + buttonsName(buttons) + " -> " + answerName(answer));
     return answer;
 }

@@ -23,8 +23,9 @@ using AskBox = std::function<int(Answer byDefault)>;
 // `defaultButton` 0 = the first button (or MB_DEFBUTTONn). Scripted: takes a "box ..."
 // line; with no line left, the default button and "script ended". Otherwise `ask`
 // when given, else the box is told on stderr and takes its default button.
-// Always logs "box <caption>|<text>|<icon>|<buttons> -> <answer>".
-int runBox(std::string_view text, std::string_view caption, Icon icon, Buttons buttons, int defaultButton,
-           const AskBox &ask);
+// Always logs "box <caption>|<loggedText>|<icon>|<buttons> -> <answer>": a box that
+// shows a secret logs and names in script errors another text than it shows.
+int runBox(std::string_view text, std::string_view loggedText, std::string_view caption, Icon icon, Buttons buttons,
+           int defaultButton, const AskBox &ask);
 
 } // namespace platform::dialogs

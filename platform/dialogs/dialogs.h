@@ -18,6 +18,10 @@ namespace platform::dialogs {
 int messageBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon,
                Buttons buttons, int defaultButton = 0);
 
+// The same for a box that shows a secret: the log gets `loggedText` instead.
+int secretMessageBox(QWidget *owner, std::string_view text, std::string_view loggedText, std::string_view caption,
+                     Icon icon, Buttons buttons, int defaultButton = 0);
+
 // A Qt application runs that can show boxes.
 bool canAsk();
 // The windowed box alone, neither scripted nor logged: the answer of the button pressed.

@@ -64,10 +64,16 @@ int askBox(QWidget *owner, std::string_view text, std::string_view caption, Icon
 int messageBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon, Buttons buttons,
                int defaultButton)
 {
+    return secretMessageBox(owner, text, text, caption, icon, buttons, defaultButton);
+}
+
+int secretMessageBox(QWidget *owner, std::string_view text, std::string_view loggedText, std::string_view caption,
+                     Icon icon, Buttons buttons, int defaultButton)
+{
     AskBox ask;
     if (canAsk())
         ask = [&](Answer byDefault) { return askBox(owner, text, caption, icon, buttons, byDefault); };
-    return runBox(text, caption, icon, buttons, defaultButton, ask);
+    return runBox(text, loggedText, caption, icon, buttons, defaultButton, ask);
 }
 
 void messageBeep()

@@ -5,6 +5,7 @@
 // the script: "<script>.pos").
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ std::optional<std::string> takeLineIf(std::string_view verbs);
 // position. Empty without a script.
 std::vector<std::string> lineSources();
 
+// Takes the next line only when `accept` says yes to it.
+std::optional<std::string> takeLineWhere(const std::function<bool(std::string_view)> &accept);
 // Appends one line to VELLORA_LOG (under a lock; no-op when not logging).
 void log(std::string_view line);
 // "status <text>"
