@@ -1,0 +1,145 @@
+#include "certcheck.h"
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <map>
+
+namespace pgp {
+
+bool isCertification(uint8_t t) { return (t >= 0x10 && t <= 0x13) || t == 0x30; }
+
+namespace {
+
+struct HashAlg {
+    uint8_t id;
+    const EVP_MD *(*md)();
+    std::string_view digestInfo; // DER prefix of the PKCS#1 v1.5 encoding
+};
+const HashAlg kHashes[] = {
+    {8, EVP_sha256, {"\x30\x31\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01\x05\x00\x04\x20", 19}},
+    {9, EVP_sha384, {"\x30\x41\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x02\x05\x00\x04\x30", 19}},
+    {10, EVP_sha512, {"\x30\x51\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x03\x05\x00\x04\x40", 19}},
+    {11, EVP_sha224, {"\x30\x2d\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x04\x05\x00\x04\x1c", 19}},
+};
+
+struct RsaKey {
+    BIGNUM *n = nullptr, *e = nullptr;
+    BN_MONT_CTX *mont = nullptr;
+    bool usable = false;
+    ~RsaKey() { BN_free(n); BN_free(e); BN_MONT_CTX_free(mont); }
+};
+
+BIGNUM *bn(std::string_view v) { return BN_bin2bn(reinterpret_cast<const unsigned char *>(v.data()), static_cast<int>(v.size()), nullptr); }
+
+} // namespace
+
+struct CertChecker::Impl {
+    BN_CTX *ctx = BN_CTX_new();
+    EVP_MD_CTX *md = EVP_MD_CTX_new();
+    std::map<const KeyPacket *, RsaKey> keys; // each signer's numbers made once
+    ~Impl() { BN_CTX_free(ctx); EVP_MD_CTX_free(md); }
+
+    const RsaKey &rsa(const KeyPacket &k)
+    {
+        auto [it, fresh] = keys.try_emplace(&k);
+        RsaKey &r = it->second;
+        if (fresh) {
+            r.n = bn(k.mpis[0]);
+            r.e = bn(k.mpis[1]);
+            // What librnp's backend would refuse as RSA material.
+            r.usable = r.n && r.e && BN_is_odd(r.n) && BN_is_odd(r.e) && BN_num_bits(r.n) > 6 && !BN_is_one(r.e);
+            if (r.usable) {
+                r.mont = BN_MONT_CTX_new();
+                r.usable = r.mont && BN_MONT_CTX_set(r.mont, r.n, ctx);
+            }
+        }
+        return r;
+    }
+};
+
+CertChecker::CertChecker() : d_(std::make_unique<Impl>()) {}
+CertChecker::~CertChecker() = default;
+
+CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const KeySig &sig, const KeyPacket &signer,
+                              bool signerExpires, uint32_t now)
+{
+    // librnp looks the signer up by the fingerprint when the signature names one.
+    if (!sig.issuerFpr.empty() && sig.issuerFpr != signer.fpr)
+        return CertResult::Unsure;
+    if (sig.palg != signer.alg)
+        return CertResult::Bad;
+    if (signer.alg == 2 || signer.alg == 16 || signer.alg == 20)
+        return CertResult::Bad; // encryption-only algorithms make no valid signatures
+    const HashAlg *h = nullptr;
+    for (const auto &a : kHashes)
+        if (a.id == sig.halg)
+            h = &a;
+    if (!h || (signer.alg != 1 && signer.alg != 3))
+        return CertResult::Unsure;
+    const RsaKey &r = d_->rsa(signer);
+    if (!r.usable)
+        return CertResult::Unsure;
+
+    std::string pre;
+    pre += char(0x99);
+    pre += char(key.body.size() >> 8);
+    pre += char(key.body.size() & 0xff);
+    std::string mid;
+    mid += char(0xB4);
+    for (int s = 24; s >= 0; s -= 8)
+        mid += char((uid.size() >> s) & 0xff);
+    std::string trailer("\x04\xff", 2);
+    for (int s = 24; s >= 0; s -= 8)
+        trailer += char((sig.hashed.size() >> s) & 0xff);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned dlen = 0;
+    EVP_MD_CTX *m = d_->md;
+    if (!EVP_DigestInit_ex(m, h->md(), nullptr) || !EVP_DigestUpdate(m, pre.data(), pre.size()) ||
+        !EVP_DigestUpdate(m, key.body.data(), key.body.size()) || !EVP_DigestUpdate(m, mid.data(), mid.size()) ||
+        !EVP_DigestUpdate(m, uid.data(), uid.size()) || !EVP_DigestUpdate(m, sig.hashed.data(), sig.hashed.size()) ||
+        !EVP_DigestUpdate(m, trailer.data(), trailer.size()) || !EVP_DigestFinal_ex(m, digest, &dlen))
+        return CertResult::Unsure;
+    bool good = sig.lbits.size() == 2 && std::memcmp(digest, sig.lbits.data(), 2) == 0;
+
+    if (good) {
+        // s^e mod n against EMSA-PKCS1-v1_5: 00 01 FF.. 00 DigestInfo hash.
+        const int k = BN_num_bytes(r.n);
+        const std::size_t t = h->digestInfo.size() + dlen;
+        BIGNUM *s = bn(sig.mpis[0]);
+        BIGNUM *out = BN_new();
+        std::string em(static_cast<std::size_t>(k), '\0');
+        good = s && out && static_cast<std::size_t>(k) >= t + 11 && BN_cmp(s, r.n) < 0 &&
+               BN_mod_exp_mont(out, s, r.e, r.n, d_->ctx, r.mont) &&
+               BN_bn2binpad(out, reinterpret_cast<unsigned char *>(em.data()), k) == k;
+        if (good) {
+            std::string want(2, '\0');
+            want[1] = 1;
+            want.append(static_cast<std::size_t>(k) - t - 3, char(0xff));
+            want += '\0';
+            want += h->digestInfo;
+            want.append(reinterpret_cast<char *>(digest), dlen);
+            good = em == want;
+        }
+        BN_free(s);
+        BN_free(out);
+    }
+    // librnp's further rules for a signature made by a key.
+    if (signer.created > sig.created)
+        good = false;
+    if (sig.type != 0x30 && (sig.created > now || (sig.created && sig.expires && uint64_t(sig.created) + sig.expires < now)))
+        good = false;
+    if (sig.criticalNotation)
+        good = false;
+    if (!good)
+        return CertResult::Bad;
+    // A key's expiry counts against certifications made after it, but not
+    // against its own positive self-certifications.
+    const bool selfCert = sig.type != 0x30 && &signer == &key;
+    if (signerExpires && !selfCert)
+        return CertResult::Unsure;
+    return CertResult::Good;
+}
+
+} // namespace pgp
