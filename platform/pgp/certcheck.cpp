@@ -18,11 +18,15 @@ struct HashAlg {
     std::string_view digestInfo; // DER prefix of the PKCS#1 v1.5 encoding
 };
 const HashAlg kHashes[] = {
+    {2, EVP_sha1, {"\x30\x21\x30\x09\x06\x05\x2b\x0e\x03\x02\x1a\x05\x00\x04\x14", 15}},
     {8, EVP_sha256, {"\x30\x31\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01\x05\x00\x04\x20", 19}},
     {9, EVP_sha384, {"\x30\x41\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x02\x05\x00\x04\x30", 19}},
     {10, EVP_sha512, {"\x30\x51\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x03\x05\x00\x04\x40", 19}},
     {11, EVP_sha224, {"\x30\x2d\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x04\x05\x00\x04\x1c", 19}},
 };
+
+// librnp takes SHA-1 key signatures made before this time only.
+constexpr uint32_t kSha1KeySigsUntil = 1705629600;
 
 struct RsaKey {
     BIGNUM *n = nullptr, *e = nullptr;
@@ -63,7 +67,7 @@ CertChecker::CertChecker() : d_(std::make_unique<Impl>()) {}
 CertChecker::~CertChecker() = default;
 
 CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const KeySig &sig, const KeyPacket &signer,
-                              bool signerExpires, uint32_t now)
+                              uint32_t signerExpiry, uint32_t now)
 {
     // librnp looks the signer up by the fingerprint when the signature names one.
     if (!sig.issuerFpr.empty() && sig.issuerFpr != signer.fpr)
@@ -102,6 +106,8 @@ CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const 
         !EVP_DigestUpdate(m, trailer.data(), trailer.size()) || !EVP_DigestFinal_ex(m, digest, &dlen))
         return CertResult::Unsure;
     bool good = sig.lbits.size() == 2 && std::memcmp(digest, sig.lbits.data(), 2) == 0;
+    if (sig.halg == 2 && sig.created >= kSha1KeySigsUntil)
+        good = false;
 
     if (good) {
         // s^e mod n against EMSA-PKCS1-v1_5: 00 01 FF.. 00 DigestInfo hash.
@@ -132,14 +138,12 @@ CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const 
         good = false;
     if (sig.criticalNotation)
         good = false;
-    if (!good)
-        return CertResult::Bad;
     // A key's expiry counts against certifications made after it, but not
-    // against its own positive self-certifications.
+    // against its own self-certifications.
     const bool selfCert = sig.type != 0x30 && &signer == &key;
-    if (signerExpires && !selfCert)
-        return CertResult::Unsure;
-    return CertResult::Good;
+    if (!selfCert && signerExpiry && uint64_t(signer.created) + signerExpiry < sig.created)
+        good = false;
+    return good ? CertResult::Good : CertResult::Bad;
 }
 
 } // namespace pgp

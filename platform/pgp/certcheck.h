@@ -1,7 +1,7 @@
 // Checks of user ID certifications for the -kc listing, by the rules librnp
 // applies to them, on keys read by the quick reader. What it cannot judge
-// exactly as librnp would (other algorithms and hashes, a signer whose key
-// expires) it reports as Unsure, and the caller lets librnp decide.
+// exactly as librnp would (other algorithms and hashes) it reports as
+// Unsure, and the caller lets librnp decide.
 #pragma once
 
 #include "keyblocks.h"
@@ -21,10 +21,11 @@ public:
     CertChecker(const CertChecker &) = delete;
     CertChecker &operator=(const CertChecker &) = delete;
 
-    // sig on (key, uid), made by signer; signerExpires: the signer's key has an
-    // expiry date. now: the time the check is made for.
+    // sig on (key, uid), made by signer; signerExpiry: the signer's key
+    // expires this many seconds after its creation (0 never). now: the time
+    // the check is made for.
     CertResult check(const KeyPacket &key, std::string_view uid, const KeySig &sig, const KeyPacket &signer,
-                     bool signerExpires, uint32_t now);
+                     uint32_t signerExpiry, uint32_t now);
 
 private:
     struct Impl;

@@ -139,44 +139,17 @@ std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bo
 }
 
 // The keys of a keyring file through the quick reader: the packets as they
-// stand, revocations checked by librnp for just the keys that carry one, and
-// (for -kc) each certification by a key on the ring checked once. nullopt
-// when librnp has to read the ring (the reader did not take it, or a check
-// it cannot make as librnp would).
+// stand, and librnp asked only about the few keys whose state the listing
+// needs: those that carry a revocation (is it valid?) and, for -kc, signers
+// whose keys expire (when?). Each certification by a key on the ring is then
+// checked once. nullopt when librnp has to read the ring (the reader did not
+// take it, or a check it cannot make as librnp would).
 std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const std::set<std::string> &secretFprs,
                                                    const TrustFile &trust, bool checkCerts)
 {
     auto blocks = readKeyBlocks(data);
     if (!blocks)
         return std::nullopt;
-
-    std::set<std::string> revoked;
-    std::string carriers;
-    for (const auto &b : *blocks)
-        if (b.carriesRevocation)
-            carriers.append(b.raw);
-    if (!carriers.empty()) {
-        Keyring scratch;
-        rnp_input_t in = nullptr;
-        if (rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(carriers.data()), carriers.size(), false) != RNP_SUCCESS)
-            return std::nullopt;
-        rnp_result_t r = rnp_load_keys(scratch.ffi(), "GPG", in, RNP_LOAD_SAVE_PUBLIC_KEYS);
-        rnp_input_destroy(in);
-        if (r != RNP_SUCCESS)
-            return std::nullopt;
-        for (const auto &b : *blocks) {
-            if (!b.carriesRevocation)
-                continue;
-            std::string fpr = hexUpper(b.key.fpr);
-            KeyHandle h;
-            bool rev = false;
-            if (rnp_locate_key(scratch.ffi(), "fingerprint", fpr.c_str(), h.out()) != RNP_SUCCESS || !h ||
-                rnp_key_is_revoked(h.get(), &rev) != RNP_SUCCESS)
-                return std::nullopt;
-            if (rev)
-                revoked.insert(fpr);
-        }
-    }
 
     std::vector<KeyView> views;
     views.reserve(blocks->size());
@@ -190,7 +163,6 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
         k.created = b.key.created;
         k.secret = secretFprs.count(k.fpr) != 0;
         k.publicPart = true;
-        k.revoked = revoked.count(k.fpr) != 0;
         TrustEntry te = trust.get(k.fpr);
         v.owner = k.secret ? Trust::Ultimate : te.trust;
         v.disabled = te.disabled;
@@ -211,22 +183,67 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
         }
         views.push_back(std::move(v));
     }
-    if (!checkCerts)
-        return views;
 
     // Signers by key ID; the last key of an ID names it, as in the listing.
     std::unordered_map<std::string, std::size_t> byId;
-    std::unordered_set<std::string> ids;
-    for (std::size_t i = 0; i < blocks->size(); ++i) {
-        byId[views[i].key.keyId] = i;
-        // librnp finds a signer by its ID among all keys: two keys of one ID
-        // would be for it to tell apart.
-        if (!ids.insert((*blocks)[i].key.keyId).second)
-            return std::nullopt;
-        for (const auto &sub : (*blocks)[i].subkeys)
-            if (!ids.insert(sub.keyId).second)
+    std::vector<bool> ask(blocks->size());
+    for (std::size_t i = 0; i < blocks->size(); ++i)
+        ask[i] = (*blocks)[i].carriesRevocation;
+    if (checkCerts) {
+        std::unordered_set<std::string> ids;
+        for (std::size_t i = 0; i < blocks->size(); ++i) {
+            byId[views[i].key.keyId] = i;
+            // librnp finds a signer by its ID among all keys: two keys of one
+            // ID would be for it to tell apart.
+            if (!ids.insert((*blocks)[i].key.keyId).second)
                 return std::nullopt;
+            for (const auto &sub : (*blocks)[i].subkeys)
+                if (!ids.insert(sub.keyId).second)
+                    return std::nullopt;
+        }
+        for (std::size_t i = 0; i < views.size(); ++i)
+            for (const auto &u : views[i].uids)
+                for (const auto &c : u.certs) {
+                    auto s = byId.find(c.signerId);
+                    if (s != byId.end() && s->second != i && (*blocks)[s->second].expiryDate)
+                        ask[s->second] = true;
+                }
+        // A key's own revocations of its user IDs count its expiry too.
+        for (std::size_t i = 0; i < blocks->size(); ++i)
+            for (const auto &u : (*blocks)[i].uids)
+                for (const auto &s : u.sigs)
+                    if (s.type == 0x30 && (*blocks)[i].expiryDate)
+                        ask[i] = true;
     }
+
+    std::vector<uint32_t> expiry(blocks->size());
+    std::string scratchRing;
+    for (std::size_t i = 0; i < blocks->size(); ++i)
+        if (ask[i])
+            scratchRing.append((*blocks)[i].raw);
+    if (!scratchRing.empty()) {
+        Keyring scratch;
+        rnp_input_t in = nullptr;
+        if (rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(scratchRing.data()), scratchRing.size(), false) !=
+            RNP_SUCCESS)
+            return std::nullopt;
+        rnp_result_t r = rnp_load_keys(scratch.ffi(), "GPG", in, RNP_LOAD_SAVE_PUBLIC_KEYS);
+        rnp_input_destroy(in);
+        if (r != RNP_SUCCESS)
+            return std::nullopt;
+        for (std::size_t i = 0; i < blocks->size(); ++i) {
+            if (!ask[i])
+                continue;
+            KeyHandle h;
+            if (rnp_locate_key(scratch.ffi(), "fingerprint", views[i].key.fpr.c_str(), h.out()) != RNP_SUCCESS || !h ||
+                rnp_key_is_revoked(h.get(), &views[i].key.revoked) != RNP_SUCCESS ||
+                rnp_key_get_expiration(h.get(), &expiry[i]) != RNP_SUCCESS)
+                return std::nullopt;
+        }
+    }
+    if (!checkCerts)
+        return views;
+
     CertChecker checker;
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
     for (std::size_t i = 0; i < blocks->size(); ++i) {
@@ -239,7 +256,7 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
                 auto signer = byId.find(cert->signerId);
                 if (signer != byId.end()) {
                     const KeyBlock &sb = (*blocks)[signer->second];
-                    CertResult r = checker.check(b.key, b.uids[u].body, s, sb.key, sb.expiryDate, now);
+                    CertResult r = checker.check(b.key, b.uids[u].body, s, sb.key, expiry[signer->second], now);
                     if (r == CertResult::Unsure)
                         return std::nullopt;
                     cert->valid = r == CertResult::Good;
