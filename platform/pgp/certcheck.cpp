@@ -1,5 +1,8 @@
 #include "certcheck.h"
 
+#include "packets.h"
+#include "rsasign.h"
+
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
@@ -11,19 +14,6 @@ namespace pgp {
 bool isCertification(uint8_t t) { return (t >= 0x10 && t <= 0x13) || t == 0x30; }
 
 namespace {
-
-struct HashAlg {
-    uint8_t id;
-    const EVP_MD *(*md)();
-    std::string_view digestInfo; // DER prefix of the PKCS#1 v1.5 encoding
-};
-const HashAlg kHashes[] = {
-    {2, EVP_sha1, {"\x30\x21\x30\x09\x06\x05\x2b\x0e\x03\x02\x1a\x05\x00\x04\x14", 15}},
-    {8, EVP_sha256, {"\x30\x31\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01\x05\x00\x04\x20", 19}},
-    {9, EVP_sha384, {"\x30\x41\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x02\x05\x00\x04\x30", 19}},
-    {10, EVP_sha512, {"\x30\x51\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x03\x05\x00\x04\x40", 19}},
-    {11, EVP_sha224, {"\x30\x2d\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x04\x05\x00\x04\x1c", 19}},
-};
 
 // librnp takes SHA-1 key signatures made before this time only.
 constexpr uint32_t kSha1KeySigsUntil = 1705629600;
@@ -76,33 +66,20 @@ CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const 
         return CertResult::Bad;
     if (signer.alg == 2 || signer.alg == 16 || signer.alg == 20)
         return CertResult::Bad; // encryption-only algorithms make no valid signatures
-    const HashAlg *h = nullptr;
-    for (const auto &a : kHashes)
-        if (a.id == sig.halg)
-            h = &a;
-    if (!h || (signer.alg != 1 && signer.alg != 3))
+    const EVP_MD *md = pgpDigest(sig.halg);
+    if (!md || (signer.alg != 1 && signer.alg != 3))
         return CertResult::Unsure;
     const RsaKey &r = d_->rsa(signer);
     if (!r.usable)
         return CertResult::Unsure;
 
-    std::string pre;
-    pre += char(0x99);
-    pre += char(key.body.size() >> 8);
-    pre += char(key.body.size() & 0xff);
-    std::string mid;
-    mid += char(0xB4);
-    for (int s = 24; s >= 0; s -= 8)
-        mid += char((uid.size() >> s) & 0xff);
-    std::string trailer("\x04\xff", 2);
-    for (int s = 24; s >= 0; s -= 8)
-        trailer += char((sig.hashed.size() >> s) & 0xff);
+    const std::string prefix = certificationPrefix(key.body, uid);
+    const std::string trailer = sigTrailer(sig.hashed.size());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned dlen = 0;
     EVP_MD_CTX *m = d_->md;
-    if (!EVP_DigestInit_ex(m, h->md(), nullptr) || !EVP_DigestUpdate(m, pre.data(), pre.size()) ||
-        !EVP_DigestUpdate(m, key.body.data(), key.body.size()) || !EVP_DigestUpdate(m, mid.data(), mid.size()) ||
-        !EVP_DigestUpdate(m, uid.data(), uid.size()) || !EVP_DigestUpdate(m, sig.hashed.data(), sig.hashed.size()) ||
+    if (!EVP_DigestInit_ex(m, md, nullptr) || !EVP_DigestUpdate(m, prefix.data(), prefix.size()) ||
+        !EVP_DigestUpdate(m, sig.hashed.data(), sig.hashed.size()) ||
         !EVP_DigestUpdate(m, trailer.data(), trailer.size()) || !EVP_DigestFinal_ex(m, digest, &dlen))
         return CertResult::Unsure;
     bool good = sig.lbits.size() == 2 && std::memcmp(digest, sig.lbits.data(), 2) == 0;
@@ -110,24 +87,14 @@ CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const 
         good = false;
 
     if (good) {
-        // s^e mod n against EMSA-PKCS1-v1_5: 00 01 FF.. 00 DigestInfo hash.
+        // s^e mod n against the EMSA-PKCS1-v1_5 encoding of the digest.
         const int k = BN_num_bytes(r.n);
-        const std::size_t t = h->digestInfo.size() + dlen;
+        const std::string want = pkcs1Encoding(sig.halg, std::string_view(reinterpret_cast<char *>(digest), dlen), k);
         BIGNUM *s = bn(sig.mpis[0]);
         BIGNUM *out = BN_new();
         std::string em(static_cast<std::size_t>(k), '\0');
-        good = s && out && static_cast<std::size_t>(k) >= t + 11 && BN_cmp(s, r.n) < 0 &&
-               BN_mod_exp_mont(out, s, r.e, r.n, d_->ctx, r.mont) &&
-               BN_bn2binpad(out, reinterpret_cast<unsigned char *>(em.data()), k) == k;
-        if (good) {
-            std::string want(2, '\0');
-            want[1] = 1;
-            want.append(static_cast<std::size_t>(k) - t - 3, char(0xff));
-            want += '\0';
-            want += h->digestInfo;
-            want.append(reinterpret_cast<char *>(digest), dlen);
-            good = em == want;
-        }
+        good = s && out && !want.empty() && BN_cmp(s, r.n) < 0 && BN_mod_exp_mont(out, s, r.e, r.n, d_->ctx, r.mont) &&
+               BN_bn2binpad(out, reinterpret_cast<unsigned char *>(em.data()), k) == k && em == want;
         BN_free(s);
         BN_free(out);
     }
