@@ -11,6 +11,8 @@ namespace pgp {
 
 namespace {
 
+using namespace std::literals;
+
 enum Alg : uint8_t { Rsa = 1, RsaEncrypt = 2, RsaSign = 3, Elgamal = 16, Dsa = 17, Ecdh = 18, Ecdsa = 19, EdDsa = 22 };
 
 uint32_t be32(std::string_view d)
@@ -45,20 +47,21 @@ uint32_t mpiBits(std::string_view v)
     return bits;
 }
 
+// Written with sv: some OIDs hold a zero byte.
 struct Curve {
     std::string_view oid;
     uint32_t bits;
 };
 constexpr Curve kCurves[] = {
-    {"\x2A\x86\x48\xCE\x3D\x03\x01\x07", 256},                 // NIST P-256
-    {"\x2B\x81\x04\x00\x22", 384},                             // NIST P-384
-    {"\x2B\x81\x04\x00\x23", 521},                             // NIST P-521
-    {"\x2B\x06\x01\x04\x01\xDA\x47\x0F\x01", 255},             // Ed25519
-    {"\x2B\x06\x01\x04\x01\x97\x55\x01\x05\x01", 255},         // Curve25519
-    {"\x2B\x24\x03\x03\x02\x08\x01\x01\x07", 256},             // brainpoolP256r1
-    {"\x2B\x24\x03\x03\x02\x08\x01\x01\x0B", 384},             // brainpoolP384r1
-    {"\x2B\x24\x03\x03\x02\x08\x01\x01\x0D", 512},             // brainpoolP512r1
-    {"\x2B\x81\x04\x00\x0A", 256},                             // secp256k1
+    {"\x2A\x86\x48\xCE\x3D\x03\x01\x07"sv, 256},                 // NIST P-256
+    {"\x2B\x81\x04\x00\x22"sv, 384},                             // NIST P-384
+    {"\x2B\x81\x04\x00\x23"sv, 521},                             // NIST P-521
+    {"\x2B\x06\x01\x04\x01\xDA\x47\x0F\x01"sv, 255},             // Ed25519
+    {"\x2B\x06\x01\x04\x01\x97\x55\x01\x05\x01"sv, 255},         // Curve25519
+    {"\x2B\x24\x03\x03\x02\x08\x01\x01\x07"sv, 256},             // brainpoolP256r1
+    {"\x2B\x24\x03\x03\x02\x08\x01\x01\x0B"sv, 384},             // brainpoolP384r1
+    {"\x2B\x24\x03\x03\x02\x08\x01\x01\x0D"sv, 512},             // brainpoolP512r1
+    {"\x2B\x81\x04\x00\x0A"sv, 256},                             // secp256k1
 };
 
 bool parseKey(std::string_view body, KeyPacket &k)

@@ -22,7 +22,7 @@ std::string ring(const std::string &name)
     return d.value_or(std::string());
 }
 
-std::string describe(const std::vector<KeyView> &views)
+std::string describe(const std::vector<KeyView> &views, bool checks)
 {
     std::string s;
     for (const auto &v : views) {
@@ -33,10 +33,10 @@ std::string describe(const std::vector<KeyView> &views)
         for (const auto &u : k.uids)
             s += "  uid " + u + "\n";
         for (const auto &u : v.uids) {
-            s += "  " + u.uid + " " + validityWord(u.validity) + "\n";
+            s += "  " + u.uid + (checks ? std::string(" ") + validityWord(u.validity) : std::string()) + "\n";
             for (const auto &c : u.certs)
-                s += "    " + c.signerId + " " + std::to_string(c.created) + (c.valid ? " valid" : " invalid") +
-                     (c.self ? " self" : "") + "\n";
+                s += "    " + c.signerId + " " + std::to_string(c.created) +
+                     (checks ? (c.valid ? " valid" : " invalid") : "") + (c.self ? " self" : "") + "\n";
         }
     }
     return s;
@@ -46,10 +46,15 @@ std::string describe(const std::vector<KeyView> &views)
 
 // Everything the listings show (and -kc's checks and the validity drawn from
 // them) comes out as librnp's own reading gives it: revoked, forged revocation,
-// disabled, several user IDs, certifications good, damaged and by an unknown key.
+// disabled, several user IDs, certifications good, damaged and by an unknown
+// key; the sizes of elliptic-curve keys (-kv only: their checks are librnp's).
 TEST(QuickReader, SameViewAsLibrnp)
 {
-    for (const char *name : {"pubring.pgp", "badcert.pgp"}) {
+    struct Case {
+        const char *ring;
+        bool checks;
+    };
+    for (auto [name, checks] : {Case{"pubring.pgp", true}, Case{"badcert.pgp", true}, Case{"curves.pgp", false}}) {
         SCOPED_TRACE(name);
         std::string path = kData + "/" + name;
         Keyring rnp;
@@ -63,10 +68,10 @@ TEST(QuickReader, SameViewAsLibrnp)
             secrets.insert(k.fpr);
         TrustFile trust;
         trust.load(kData + "/pubring.trs");
-        auto quick = quickTrustView(ring(name), secrets, trust, true);
+        auto quick = quickTrustView(ring(name), secrets, trust, checks);
         ASSERT_TRUE(quick);
         computeValidity(*quick, tp);
-        EXPECT_EQ(describe(expected), describe(*quick));
+        EXPECT_EQ(describe(expected, checks), describe(*quick, checks));
     }
 }
 
@@ -87,6 +92,9 @@ TEST(QuickReader, TakesWellFormedRings)
         total += b.raw.size();
     EXPECT_EQ(total, r.size());
     EXPECT_TRUE(readKeyBlocks(std::string_view()));
+    // -kc on keys it does not check itself is librnp's.
+    TrustFile none;
+    EXPECT_FALSE(quickTrustView(ring("curves.pgp"), {}, none, true));
 }
 
 // What it does not take goes to librnp, which decides as before.
