@@ -353,12 +353,27 @@ std::optional<std::vector<KeyBlock>> readKeyBlocks(std::string_view ring)
         }
     }
     closeBlock(ring.data());
-    // A user ID seen twice on one key is merged by librnp: not ours to list.
+    // librnp merges a user ID seen twice on one key, and keeps one signature
+    // by its hashed part and value wherever else it stands: not ours to list.
     for (const auto &b : blocks) {
-        std::set<std::string_view> seen;
-        for (const auto &u : b.uids)
-            if (!seen.insert(u.body).second)
+        std::set<std::string_view> uids;
+        std::set<std::string> sigs;
+        auto once = [&](const KeySig &s) {
+            std::string id(s.hashed);
+            for (auto m : s.mpis)
+                id.append(m);
+            return sigs.insert(std::move(id)).second;
+        };
+        for (const auto &s : b.direct)
+            if (!once(s))
                 return std::nullopt;
+        for (const auto &u : b.uids) {
+            if (!uids.insert(u.body).second)
+                return std::nullopt;
+            for (const auto &s : u.sigs)
+                if (!once(s))
+                    return std::nullopt;
+        }
     }
     return blocks;
 }

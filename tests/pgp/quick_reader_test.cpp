@@ -126,6 +126,7 @@ TEST(QuickReader, LeavesTheUnusualToLibrnp)
         {"signature version 5", [](auto &p) { p[2][2] = 5; }},
         {"key seen twice", [](auto &p) { std::vector<std::string> alice(p.begin(), p.begin() + 11); p.insert(p.end(), alice.begin(), alice.end()); }},
         {"user ID seen twice", [](auto &p) { std::string u = p[1]; p.insert(p.begin() + 3, u); }},
+        {"certification on two user IDs", [](auto &p) { std::string s = p[3]; p.insert(p.begin() + 6, s); }},
         {"signature before any key", [](auto &p) { std::string s = p[2]; p.insert(p.begin(), s); }},
         {"subkey without its key", [](auto &p) { std::string s = p[9]; p.insert(p.begin(), s); }},
     };
