@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -138,12 +139,28 @@ std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bo
     return views;
 }
 
+// Loads the chosen transferable keys into a scratch ring of librnp's.
+static bool loadBlocks(Keyring &scratch, const std::vector<KeyBlock> &blocks, const std::vector<bool> &which)
+{
+    std::string data;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (which[i])
+            data.append(blocks[i].raw);
+    rnp_input_t in = nullptr;
+    if (rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(data.data()), data.size(), false) != RNP_SUCCESS)
+        return false;
+    rnp_result_t r = rnp_load_keys(scratch.ffi(), "GPG", in, RNP_LOAD_SAVE_PUBLIC_KEYS);
+    rnp_input_destroy(in);
+    return r == RNP_SUCCESS;
+}
+
 // The keys of a keyring file through the quick reader: the packets as they
 // stand, and librnp asked only about the few keys whose state the listing
 // needs: those that carry a revocation (is it valid?) and, for -kc, signers
 // whose keys expire (when?). Each certification by a key on the ring is then
-// checked once. nullopt when librnp has to read the ring (the reader did not
-// take it, or a check it cannot make as librnp would).
+// checked once, by our own RSA check or, for other algorithms, by librnp
+// reading just the keys concerned. nullopt when librnp has to read the whole
+// ring (the reader did not take it, or a signer it cannot name as librnp would).
 std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const std::set<std::string> &secretFprs,
                                                    const TrustFile &trust, bool checkCerts)
 {
@@ -217,19 +234,9 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
     }
 
     std::vector<uint32_t> expiry(blocks->size());
-    std::string scratchRing;
-    for (std::size_t i = 0; i < blocks->size(); ++i)
-        if (ask[i])
-            scratchRing.append((*blocks)[i].raw);
-    if (!scratchRing.empty()) {
+    if (std::find(ask.begin(), ask.end(), true) != ask.end()) {
         Keyring scratch;
-        rnp_input_t in = nullptr;
-        if (rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(scratchRing.data()), scratchRing.size(), false) !=
-            RNP_SUCCESS)
-            return std::nullopt;
-        rnp_result_t r = rnp_load_keys(scratch.ffi(), "GPG", in, RNP_LOAD_SAVE_PUBLIC_KEYS);
-        rnp_input_destroy(in);
-        if (r != RNP_SUCCESS)
+        if (!loadBlocks(scratch, *blocks, ask))
             return std::nullopt;
         for (std::size_t i = 0; i < blocks->size(); ++i) {
             if (!ask[i])
@@ -246,23 +253,52 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
 
     CertChecker checker;
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Left {
+        std::size_t key, uid, sig;
+        Certification *cert;
+    };
+    std::vector<Left> left; // certifications for librnp to judge
+    std::vector<bool> involved(blocks->size());
     for (std::size_t i = 0; i < blocks->size(); ++i) {
         const KeyBlock &b = (*blocks)[i];
         for (std::size_t u = 0; u < b.uids.size(); ++u) {
             auto cert = views[i].uids[u].certs.begin();
-            for (const auto &s : b.uids[u].sigs) {
+            for (std::size_t j = 0; j < b.uids[u].sigs.size(); ++j) {
+                const KeySig &s = b.uids[u].sigs[j];
                 if (!isCertification(s.type))
                     continue;
                 auto signer = byId.find(cert->signerId);
                 if (signer != byId.end()) {
                     const KeyBlock &sb = (*blocks)[signer->second];
-                    CertResult r = checker.check(b.key, b.uids[u].body, s, sb.key, expiry[signer->second], now);
-                    if (r == CertResult::Unsure)
+                    // librnp would look for the key of the fingerprint the signature names.
+                    if (!s.issuerFpr.empty() && s.issuerFpr != sb.key.fpr)
                         return std::nullopt;
+                    CertResult r = checker.check(b.key, b.uids[u].body, s, sb.key, expiry[signer->second], now);
+                    if (r == CertResult::Unsure) {
+                        left.push_back(Left{i, u, j, &*cert});
+                        involved[i] = involved[signer->second] = true;
+                    }
                     cert->valid = r == CertResult::Good;
                 }
                 ++cert;
             }
+        }
+    }
+    if (!left.empty()) {
+        // Keys of other algorithms: librnp checks those signatures, reading
+        // only the keys they concern.
+        Keyring scratch;
+        if (!loadBlocks(scratch, *blocks, involved))
+            return std::nullopt;
+        for (const Left &l : left) {
+            KeyHandle h;
+            UidHandle uid;
+            SignatureHandle sig;
+            if (rnp_locate_key(scratch.ffi(), "fingerprint", views[l.key].key.fpr.c_str(), h.out()) != RNP_SUCCESS || !h ||
+                rnp_key_get_uid_handle_at(h.get(), l.uid, uid.out()) != RNP_SUCCESS ||
+                rnp_uid_get_signature_at(uid.get(), l.sig, sig.out()) != RNP_SUCCESS)
+                return std::nullopt;
+            l.cert->valid = rnp_signature_is_valid(sig.get(), 0) == RNP_SUCCESS;
         }
     }
     return views;
@@ -384,6 +420,10 @@ int listKeys(Context &c, std::vector<KeyView> &views, const std::string &ringDis
         auto it = byId.find(cert.signerId);
         return it == byId.end() ? nullptr : it->second;
     };
+    auto shortOf = [](const Certification &cert) {
+        const std::string &id = cert.signerId;
+        return id.size() >= 8 ? id.substr(id.size() - 8) : id;
+    };
 
     std::string text = "\nKey ring: '" + ringDisplay + "'";
     text += "\nType bits/keyID    Date       User ID\n";
@@ -423,14 +463,13 @@ int listKeys(Context &c, std::vector<KeyView> &views, const std::string &ringDis
             if (!sigs)
                 continue;
             for (const auto &cert : uids[i].certs) {
-                std::string sid = cert.signerId.size() >= 8 ? cert.signerId.substr(cert.signerId.size() - 8) : cert.signerId;
                 const KeyView *s = signerOf(cert);
                 std::string name = !s ? "(Unknown signator, can't be checked)"
                                       : (s->key.uids.empty() ? std::string() : s->key.uids.front());
                 bool known = name.rfind("(Unknown", 0) != 0;
                 std::string mark = check ? (known ? (cert.valid ? "sig!" : "sig*") : "sig?") : "sig";
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "%-4s      %s %s ", mark.c_str(), sid.c_str(), pgpDate(cert.created).c_str());
+                std::snprintf(buf, sizeof buf, "%-4s      %s %s ", mark.c_str(), shortOf(cert).c_str(), pgpDate(cert.created).c_str());
                 text += buf + name + "\n";
             }
         }
@@ -460,8 +499,7 @@ int listKeys(Context &c, std::vector<KeyView> &views, const std::string &ringDis
                         std::snprintf(buf, sizeof buf, "c          %-9s %-9s ", trustWord(s->owner), "");
                         text += buf + (s->key.uids.empty() ? std::string() : s->key.uids.front()) + "\n";
                     } else {
-                        std::string sid = cert.signerId.size() >= 8 ? cert.signerId.substr(cert.signerId.size() - 8) : cert.signerId;
-                        text += "c                              (KeyID: " + sid + ")\n";
+                        text += "c                              (KeyID: " + shortOf(cert) + ")\n";
                     }
                 }
             }

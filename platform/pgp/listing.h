@@ -46,8 +46,8 @@ struct KeyView {
 // Loads the certifications of every key through librnp and computes validity.
 std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bool secretRing = false);
 // The same from a public keyring file's bytes through the quick reader (see
-// listing.cpp); nullopt when librnp has to read the ring. Validity is left to
-// computeValidity; certifications are checked only with checkCerts.
+// listing.cpp); nullopt when librnp has to read the whole ring. Validity is
+// left to computeValidity; certifications are checked only with checkCerts.
 std::optional<std::vector<KeyView>> quickTrustView(std::string_view ring, const std::set<std::string> &secretFprs,
                                                    const TrustFile &trust, bool checkCerts);
 void computeValidity(std::vector<KeyView> &views, const TrustParams &params);

@@ -47,14 +47,14 @@ std::string describe(const std::vector<KeyView> &views, bool checks)
 // Everything the listings show (and -kc's checks and the validity drawn from
 // them) comes out as librnp's own reading gives it: revoked, forged revocation,
 // disabled, several user IDs, certifications good, damaged and by an unknown
-// key; the sizes of elliptic-curve keys (-kv only: their checks are librnp's).
+// key; the sizes of elliptic-curve keys, whose signatures librnp checks.
 TEST(QuickReader, SameViewAsLibrnp)
 {
     struct Case {
         const char *ring;
         bool checks;
     };
-    for (auto [name, checks] : {Case{"pubring.pgp", true}, Case{"badcert.pgp", true}, Case{"curves.pgp", false}}) {
+    for (auto [name, checks] : {Case{"pubring.pgp", true}, Case{"badcert.pgp", true}, Case{"curves.pgp", true}}) {
         SCOPED_TRACE(name);
         std::string path = kData + "/" + name;
         Keyring rnp;
@@ -92,9 +92,6 @@ TEST(QuickReader, TakesWellFormedRings)
         total += b.raw.size();
     EXPECT_EQ(total, r.size());
     EXPECT_TRUE(readKeyBlocks(std::string_view()));
-    // -kc on keys it does not check itself is librnp's.
-    TrustFile none;
-    EXPECT_FALSE(quickTrustView(ring("curves.pgp"), {}, none, true));
 }
 
 // What it does not take goes to librnp, which decides as before.
