@@ -73,8 +73,13 @@ CertResult CertChecker::check(const KeyPacket &key, std::string_view uid, const 
     if (!r.usable)
         return CertResult::Unsure;
 
-    const std::string prefix = certificationPrefix(key.body, uid);
-    const std::string trailer = sigTrailer(sig.hashed.size());
+    // v3 signatures hash the user ID as it stands and no trailer.
+    std::string prefix = certificationPrefix(key.body, uid);
+    std::string trailer = sigTrailer(sig.hashed.size());
+    if (sig.version == 3) {
+        prefix.erase(3 + key.body.size(), 5);
+        trailer.clear();
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned dlen = 0;
     EVP_MD_CTX *m = d_->md;

@@ -64,11 +64,61 @@ constexpr Curve kCurves[] = {
     {"\x2B\x81\x04\x00\x0A"sv, 256},                             // secp256k1
 };
 
-bool parseKey(std::string_view body, KeyPacket &k)
+bool digest(const EVP_MD *md, std::initializer_list<std::string_view> parts, std::string &out)
+{
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    unsigned char buf[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    bool ok = ctx && EVP_DigestInit_ex(ctx, md, nullptr);
+    for (auto p : parts)
+        ok = ok && EVP_DigestUpdate(ctx, p.data(), p.size());
+    ok = ok && EVP_DigestFinal_ex(ctx, buf, &len);
+    EVP_MD_CTX_free(ctx);
+    if (ok)
+        out.assign(reinterpret_cast<char *>(buf), len);
+    return ok;
+}
+
+// A number as librnp hashes it into a v3 fingerprint: a 4-byte length, then
+// the bytes behind a zero byte when the top bit is set.
+std::string lengthPrefixed(std::string_view v)
+{
+    std::string out;
+    putU32(out, static_cast<uint32_t>(v.size()));
+    if (uint8_t(v[0]) & 0x80)
+        out += '\0';
+    out += v;
+    return out;
+}
+
+// A PGP 2.x key: RSA only; the key ID is the low 64 bits of the modulus, the
+// fingerprint an MD5 over the numbers (in librnp's form, which the listings
+// have always shown).
+bool parseV3Key(std::string_view body, KeyPacket &k)
+{
+    if (body.size() < 8)
+        return false;
+    k.version = 3;
+    k.created = be32(body.substr(1));
+    k.validDays = static_cast<uint16_t>((uint8_t(body[5]) << 8) | uint8_t(body[6]));
+    k.alg = uint8_t(body[7]);
+    std::string_view d = body.substr(8);
+    if ((k.alg != Rsa && k.alg != RsaEncrypt && k.alg != RsaSign) || !takeMpi(d, k.mpis) || !takeMpi(d, k.mpis) ||
+        !d.empty() || k.mpis[0].size() < 8)
+        return false;
+    k.bits = mpiBits(k.mpis[0]);
+    k.keyId = std::string(k.mpis[0].substr(k.mpis[0].size() - 8));
+    return digest(EVP_md5(), {lengthPrefixed(k.mpis[0]), lengthPrefixed(k.mpis[1])}, k.fpr);
+}
+
+bool parseKey(std::string_view body, KeyPacket &k, bool primary)
 {
     k.body = body;
+    if (primary && body.size() > 1 && (body[0] == 2 || body[0] == 3))
+        return parseV3Key(body, k);
     if (body.size() < 6 || body[0] != 4)
         return false;
+    k.version = 4;
     k.created = be32(body.substr(1));
     k.alg = uint8_t(body[5]);
     std::string_view d = body.substr(6);
@@ -123,15 +173,8 @@ bool parseKey(std::string_view body, KeyPacket &k)
     pre += char(0x99);
     pre += char(body.size() >> 8);
     pre += char(body.size() & 0xff);
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned len = 0;
-    bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) && EVP_DigestUpdate(ctx, pre.data(), pre.size()) &&
-              EVP_DigestUpdate(ctx, body.data(), body.size()) && EVP_DigestFinal_ex(ctx, md, &len) && len == 20;
-    EVP_MD_CTX_free(ctx);
-    if (!ok)
+    if (!digest(EVP_sha1(), {pre, body}, k.fpr))
         return false;
-    k.fpr.assign(reinterpret_cast<char *>(md), 20);
     k.keyId = k.fpr.substr(12);
     return true;
 }
@@ -216,7 +259,7 @@ bool parseSubpackets(std::string_view d, bool hashed, KeySig &s)
             break;
         case 32: { // embedded signature
             KeySig inner;
-            if (!parseSig(v, inner))
+            if (!parseSig(v, inner) || inner.version != 4)
                 return false;
             break;
         }
@@ -239,10 +282,49 @@ bool parseSubpackets(std::string_view d, bool hashed, KeySig &s)
     return true;
 }
 
+int sigMpis(uint8_t palg)
+{
+    switch (palg) {
+    case Rsa: case RsaEncrypt: case RsaSign: return 1;
+    case Dsa: case Ecdsa: case EdDsa: return 2;
+    default: return 0;
+    }
+}
+
+bool takeSigMpis(std::string_view rest, KeySig &s)
+{
+    int n = sigMpis(s.palg);
+    if (n == 0)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!takeMpi(rest, s.mpis))
+            return false;
+    return rest.empty();
+}
+
+// v3: version, 5, type, time, signer, algorithms, left 16 bits, values.
+bool parseV3Sig(std::string_view body, KeySig &s)
+{
+    if (body.size() < 19 || body[1] != 5)
+        return false;
+    s.version = 3;
+    s.type = uint8_t(body[2]);
+    s.hashed = body.substr(2, 5);
+    s.created = be32(body.substr(3));
+    s.issuer = std::string(body.substr(7, 8));
+    s.palg = uint8_t(body[15]);
+    s.halg = uint8_t(body[16]);
+    s.lbits = body.substr(17, 2);
+    return takeSigMpis(body.substr(19), s);
+}
+
 bool parseSig(std::string_view body, KeySig &s)
 {
+    if (body.size() > 1 && (body[0] == 2 || body[0] == 3))
+        return parseV3Sig(body, s);
     if (body.size() < 6 || body[0] != 4)
         return false;
+    s.version = 4;
     s.type = uint8_t(body[1]);
     s.palg = uint8_t(body[2]);
     s.halg = uint8_t(body[3]);
@@ -260,17 +342,7 @@ bool parseSig(std::string_view body, KeySig &s)
         s.issuer = s.issuerFpr.substr(12);
     rest.remove_prefix(2 + ul);
     s.lbits = rest.substr(0, 2);
-    rest.remove_prefix(2);
-    int n = 0;
-    switch (s.palg) {
-    case Rsa: case RsaEncrypt: case RsaSign: n = 1; break;
-    case Dsa: case Ecdsa: case EdDsa: n = 2; break;
-    default: return false;
-    }
-    for (int i = 0; i < n; ++i)
-        if (!takeMpi(rest, s.mpis))
-            return false;
-    return rest.empty();
+    return takeSigMpis(rest.substr(2), s);
 }
 
 } // namespace
@@ -310,8 +382,9 @@ std::optional<std::vector<KeyBlock>> readKeyBlocks(std::string_view ring)
             closeBlock(packetStart);
             blockStart = packetStart;
             KeyBlock b;
-            if (!parseKey(body, b.key) || !fprs.insert(b.key.fpr).second)
+            if (!parseKey(body, b.key, true) || !fprs.insert(b.key.fpr).second)
                 return std::nullopt;
+            b.expiryDate = b.key.validDays != 0;
             blocks.push_back(std::move(b));
             owner = 0;
             break;
@@ -326,7 +399,7 @@ std::optional<std::vector<KeyBlock>> readKeyBlocks(std::string_view ring)
             if (owner < 0)
                 return std::nullopt;
             KeyPacket sub;
-            if (!parseKey(body, sub) || !fprs.insert(sub.fpr).second)
+            if (!parseKey(body, sub, false) || !fprs.insert(sub.fpr).second)
                 return std::nullopt;
             blocks.back().subkeys.push_back(std::move(sub));
             owner = 2;

@@ -1,8 +1,9 @@
 // A quick reader of public keyring files for the key listings: each
 // transferable key split into its packets and parsed far enough to list it and
 // to check its certifications, without librnp's validation of every key.
-// It takes only rings it fully understands (v4 keys and signatures, well-formed
-// packets and subpackets); anything else is left to librnp.
+// It takes only rings it fully understands (v4 keys, v3 RSA primary keys, v3
+// and v4 signatures, well-formed packets and subpackets); anything else is
+// left to librnp.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,9 @@
 namespace pgp {
 
 struct KeySig {
+    uint8_t version = 0;       // 3 (also for 2) or 4
     uint8_t type = 0, palg = 0, halg = 0;
-    std::string_view hashed;   // version byte through the hashed subpackets
+    std::string_view hashed;   // v4: version byte through the hashed subpackets; v3: type and time
     std::string_view lbits;    // left 16 bits of the hash
     std::vector<std::string_view> mpis; // values without their bit counts
     std::string issuer;        // 8 bytes, or empty when the signature names none
@@ -28,11 +30,13 @@ struct KeySig {
 
 struct KeyPacket {
     std::string_view body;
+    uint8_t version = 0;  // 3 (also for 2) or 4
     uint8_t alg = 0;
     uint32_t created = 0;
+    uint16_t validDays = 0; // v3: how long the key is valid; 0 for ever
     uint32_t bits = 0;
     std::vector<std::string_view> mpis;
-    std::string fpr;   // 20 bytes
+    std::string fpr;   // 20 bytes (v3: 16)
     std::string keyId; // 8 bytes
 };
 

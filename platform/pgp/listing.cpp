@@ -184,7 +184,8 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
         v.owner = k.secret ? Trust::Ultimate : te.trust;
         v.disabled = te.disabled;
         for (const auto &u : b.uids) {
-            k.uids.emplace_back(u.body);
+            // Shown up to a zero byte, as librnp hands user IDs out.
+            k.uids.emplace_back(u.body.substr(0, u.body.find('\0')));
             UidInfo ui;
             ui.uid = k.uids.back();
             for (const auto &s : u.sigs) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <stdlib.h>
 
 using namespace pgp;
 
@@ -22,7 +24,7 @@ std::string ring(const std::string &name)
     return d.value_or(std::string());
 }
 
-std::string describe(const std::vector<KeyView> &views, bool checks)
+std::string describe(const std::vector<KeyView> &views)
 {
     std::string s;
     for (const auto &v : views) {
@@ -33,13 +35,38 @@ std::string describe(const std::vector<KeyView> &views, bool checks)
         for (const auto &u : k.uids)
             s += "  uid " + u + "\n";
         for (const auto &u : v.uids) {
-            s += "  " + u.uid + (checks ? std::string(" ") + validityWord(u.validity) : std::string()) + "\n";
+            s += "  " + u.uid + " " + validityWord(u.validity) + "\n";
             for (const auto &c : u.certs)
-                s += "    " + c.signerId + " " + std::to_string(c.created) +
-                     (checks ? (c.valid ? " valid" : " invalid") : "") + (c.self ? " self" : "") + "\n";
+                s += "    " + c.signerId + " " + std::to_string(c.created) + (c.valid ? " valid" : " invalid") +
+                     (c.self ? " self" : "") + "\n";
         }
     }
     return s;
+}
+
+// Compares the quick reader's view of a ring with librnp's reading of it.
+void expectSameView(const std::string &data)
+{
+    char dir[] = "/tmp/pgpquick.XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    std::string path = std::string(dir) + "/pubring.pgp";
+    ASSERT_TRUE(writeFileAtomic(path, data, 0600));
+    Keyring rnp;
+    ASSERT_TRUE(rnp.load(path, kData + "/secring.pgp"));
+    rnp.trust().load(kData + "/pubring.trs");
+    TrustParams tp;
+    auto expected = buildTrustView(rnp, tp);
+    std::filesystem::remove_all(dir);
+
+    std::set<std::string> secrets;
+    for (const auto &k : rnp.keys(true))
+        secrets.insert(k.fpr);
+    TrustFile trust;
+    trust.load(kData + "/pubring.trs");
+    auto quick = quickTrustView(data, secrets, trust, true);
+    ASSERT_TRUE(quick);
+    computeValidity(*quick, tp);
+    EXPECT_EQ(describe(expected), describe(*quick));
 }
 
 } // namespace
@@ -47,32 +74,21 @@ std::string describe(const std::vector<KeyView> &views, bool checks)
 // Everything the listings show (and -kc's checks and the validity drawn from
 // them) comes out as librnp's own reading gives it: revoked, forged revocation,
 // disabled, several user IDs, certifications good, damaged and by an unknown
-// key; the sizes of elliptic-curve keys, whose signatures librnp checks.
+// key; elliptic-curve keys (whose signatures librnp checks); PGP 2.x keys with
+// MD5, SHA-1 and SHA-256 signatures; a user ID with a zero byte.
 TEST(QuickReader, SameViewAsLibrnp)
 {
-    struct Case {
-        const char *ring;
-        bool checks;
-    };
-    for (auto [name, checks] : {Case{"pubring.pgp", true}, Case{"badcert.pgp", true}, Case{"curves.pgp", true}}) {
+    for (const char *name : {"pubring.pgp", "badcert.pgp", "curves.pgp", "pgp2keys.pgp"}) {
         SCOPED_TRACE(name);
-        std::string path = kData + "/" + name;
-        Keyring rnp;
-        ASSERT_TRUE(rnp.load(path, kData + "/secring.pgp"));
-        rnp.trust().load(kData + "/pubring.trs");
-        TrustParams tp;
-        auto expected = buildTrustView(rnp, tp);
-
-        std::set<std::string> secrets;
-        for (const auto &k : rnp.keys(true))
-            secrets.insert(k.fpr);
-        TrustFile trust;
-        trust.load(kData + "/pubring.trs");
-        auto quick = quickTrustView(ring(name), secrets, trust, checks);
-        ASSERT_TRUE(quick);
-        computeValidity(*quick, tp);
-        EXPECT_EQ(describe(expected, checks), describe(*quick, checks));
+        expectSameView(ring(name));
     }
+    SCOPED_TRACE("zero byte in a user ID");
+    const std::string original = ring("pubring.pgp");
+    auto packets = splitPackets(original);
+    std::string data;
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        data += i == 1 ? newHeader(TagUserId, 9) + std::string("Alice\0Bob", 9) : std::string(packets[i]);
+    expectSameView(data);
 }
 
 TEST(QuickReader, TakesWellFormedRings)
