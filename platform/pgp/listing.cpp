@@ -307,15 +307,14 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
 
 namespace {
 
-struct TrustSettings {
-    TrustParams params;
-    explicit TrustSettings(const Context &c)
-    {
-        params.completesNeeded = static_cast<int>(c.cfg.number("completes_needed", 1));
-        params.marginalsNeeded = static_cast<int>(c.cfg.number("marginals_needed", 2));
-        params.certDepth = static_cast<int>(c.cfg.number("cert_depth", 4));
-    }
-};
+TrustParams trustParams(const Context &c)
+{
+    TrustParams tp;
+    tp.completesNeeded = static_cast<int>(c.cfg.number("completes_needed", 1));
+    tp.marginalsNeeded = static_cast<int>(c.cfg.number("marginals_needed", 2));
+    tp.certDepth = static_cast<int>(c.cfg.number("cert_depth", 4));
+    return tp;
+}
 
 int listKeys(Context &c, std::vector<KeyView> &views, const std::string &ringDisplay, const std::string &userid, bool secretRing);
 
@@ -348,7 +347,7 @@ std::optional<int> quickList(Context &c, const std::string &ringPath, const std:
         return std::nullopt;
     if (!secretError.empty())
         c.con.print("\n" + secretError + "\n");
-    computeValidity(*views, TrustSettings(c).params);
+    computeValidity(*views, trustParams(c));
     return listKeys(c, *views, ringDisplay, userid, false);
 }
 
@@ -356,7 +355,7 @@ int listRing(Context &c, Keyring &ring, const std::string &ringDisplay, const st
 {
     if (secretRing)
         ring.trust().load(trustPathFor(c.pubPath));
-    auto views = buildTrustView(ring, TrustSettings(c).params, secretRing);
+    auto views = buildTrustView(ring, trustParams(c), secretRing);
     return listKeys(c, views, ringDisplay, userid, secretRing);
 }
 
