@@ -412,9 +412,10 @@ std::optional<std::vector<KeyBlock>> readKeyBlocks(std::string_view ring)
             if (!parseSig(body, s))
                 return std::nullopt;
             KeyBlock &b = blocks.back();
-            if (owner < 2 && s.type == 0x20)
-                b.carriesRevocation = true;
-            b.expiryDate = b.expiryDate || s.keyExpiry;
+            if (owner < 2) { // a subkey's own signatures say nothing of the key
+                b.carriesRevocation = b.carriesRevocation || s.type == 0x20;
+                b.expiryDate = b.expiryDate || s.keyExpiry;
+            }
             if (owner == 0)
                 b.direct.push_back(std::move(s));
             else if (owner == 1)

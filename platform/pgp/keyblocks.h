@@ -52,7 +52,7 @@ struct KeyBlock {
     std::vector<UserIdPacket> uids;
     std::vector<KeyPacket> subkeys;
     bool carriesRevocation = false;  // a key revocation signature, valid or not
-    bool expiryDate = false;         // one of its signatures sets a key expiry
+    bool expiryDate = false;         // it may expire: a signature on it sets a key expiry
 };
 
 // The keys of a public keyring in file order, or nullopt when the ring holds
