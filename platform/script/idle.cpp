@@ -39,7 +39,9 @@ public:
 private:
     void tick()
     {
-        if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget()
+        // While the program waits for PGP it takes nothing, as a person's input is dropped.
+        if (busy_ || platform::windows::servingWait() || !window_ || !window_->isEnabled()
+            || QApplication::activeModalWidget()
             || QApplication::activePopupWidget())
             return;
         auto line = takeLineIf(idleVerbs);
