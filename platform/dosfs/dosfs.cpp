@@ -112,6 +112,9 @@ struct State {
     std::array<std::vector<std::string>, 26> dirs; // per drive: components below its root
     std::optional<std::vector<std::string>> mediaBases;
     std::set<int> handles;
+    // The process's working directory as this copy of the state last saw it. The kit
+    // carries a copy of its own: when it changes directory, the other copy follows.
+    std::string cwdSeen;
 };
 
 State &state()
@@ -304,7 +307,23 @@ State &ready()
     } else if (!s.drives.empty()) {
         s.current = s.drives.front().letter;
     }
+    s.cwdSeen = processCwd();
     return s;
+}
+
+// The current drive and its directory follow a working directory that someone else
+// in this process (the kit's copy of this state) has changed.
+void follow(State &s)
+{
+    std::string cwd = processCwd();
+    if (cwd == s.cwdSeen)
+        return;
+    s.cwdSeen = cwd;
+    std::string rel;
+    if (const Drive *d = coveringDrive(s, normalizeNative(cwd), rel)) {
+        s.current = d->letter;
+        s.dirs[std::size_t(d->letter - 'A')] = components(rel, '/');
+    }
 }
 
 // A DOS path taken apart: its drive and its components, "." and ".." applied.
@@ -318,7 +337,10 @@ std::optional<DosParts> parseDos(State &s, std::string_view dos)
     if (dos.find('\0') != std::string_view::npos)
         return std::nullopt;
     DosParts p;
-    if (dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0])) {
+    const bool hasDrive = dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0]);
+    if (!hasDrive || dos.size() == 2 || !isSep(dos[2]))
+        follow(s);
+    if (hasDrive) {
         p.letter = upper(dos[0]);
         dos.remove_prefix(2);
     } else {
@@ -748,7 +770,9 @@ std::string fullPath(std::string_view dosPath)
 char currentDrive()
 {
     std::lock_guard lock(state().mutex);
-    return ready().current;
+    State &s = ready();
+    follow(s);
+    return s.current;
 }
 
 bool setCurrentDrive(char letter)
@@ -768,6 +792,7 @@ bool setCurrentDrive(char letter)
         return false;
     }
     s.current = d->letter;
+    s.cwdSeen = processCwd();
     return true;
 }
 
@@ -775,6 +800,7 @@ std::string currentDirectory(char letter)
 {
     std::lock_guard lock(state().mutex);
     State &s = ready();
+    follow(s);
     char l = letter ? upper(letter) : s.current;
     if (!isLetter(l))
         return {};
@@ -795,8 +821,11 @@ bool changeDirectory(std::string_view dosPath)
     struct stat st;
     if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    if (d->letter == s.current && ::chdir(native.c_str()) != 0)
-        return false;
+    if (d->letter == s.current) {
+        if (::chdir(native.c_str()) != 0)
+            return false;
+        s.cwdSeen = processCwd();
+    }
     s.dirs[std::size_t(d->letter - 'A')] = p->parts;
     return true;
 }
