@@ -1,9 +1,9 @@
 #include "EncryptOptionsDialog.h"
 
-#include "DialogSteps.h"
 #include "ListEntries.h"
 #include "OperationState.h"
 #include "Program.h"
+#include "RecipientDialog.h"
 #include "TemplateDialog.h"
 #include "ui_ENCRYPT_DIALOG.h"
 
@@ -12,9 +12,6 @@
 namespace {
 
 enum Id { Conventional = 230, Unsigned = 231, Signed = 232, Cancel = 127, Stop = 280 };
-// The recipient dialog's variants for a file.
-constexpr int kUnsignedRecipients = 2;
-constexpr int kSignedRecipients = 3;
 
 } // namespace
 
@@ -49,7 +46,10 @@ void EncryptOptionsDialog::pressed(int id)
     case Signed:
         state.dialogChoice = id == Unsigned ? 2 : 3;
         // Left without OK: the options stay open for another choice.
-        if (!recipientStep(this, id == Unsigned ? kUnsignedRecipients : kSignedRecipients))
+        if (RecipientDialog(id == Unsigned ? RecipientDialog::FileUnsigned
+                                           : RecipientDialog::FileSigned,
+                            this)
+                .run() != 1)
             break;
         state.wipe = ui_->wipeBox->isChecked();
         state.armor = ui_->armorBox->isChecked();

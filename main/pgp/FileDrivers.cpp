@@ -8,6 +8,8 @@
 #include "ListEntries.h"
 #include "MainWindow.h"
 #include "OperationState.h"
+#include "PassPhraseDialog.h"
+#include "PgpBuffers.h"
 #include "PgpRun.h"
 #include "Program.h"
 #include "Sets.h"
@@ -30,6 +32,11 @@ constexpr std::size_t kMaxPositions = 2048;
 
 enum RunState : int16_t { NotAccepted = 0, Go = 1, Cancelled = 2, Stopped = 3 };
 
+int16_t &runState()
+{
+    return pgp::pgpBuffers().runState;
+}
+
 void repaintWindow(MainWindow &window)
 {
     window.update();
@@ -43,7 +50,9 @@ void acceptChoice(QWidget *owner, const FileOperation &operation, int16_t choice
     if (mode == PassPhraseMode::None)
         runState() = Go;
     else
-        passPhraseStep(owner, mode);
+        PassPhraseDialog::ask(mode == PassPhraseMode::Twice ? PassPhraseDialog::Mode::Twice
+                                                            : PassPhraseDialog::Mode::Single,
+                              owner);
 }
 
 // Status text, command line, preparation, PGP and "Ready." for one file. False when
@@ -113,6 +122,7 @@ void processListedFiles(MainWindow &window, FileOperation &operation)
     int16_t &choice = operationState().dialogChoice;
 
     const CheckPasswordHold hold(operation.holdsCheckPassword());
+    const pgp::PassPhraseGuard passPhraseGuard;
 
     int autoSelected = 0;
     if (list.selectedPositions().empty()) {
@@ -177,7 +187,7 @@ void processListedFiles(MainWindow &window, FileOperation &operation)
     }
     if (done > 0)
         showCompletion(window, operation);
-    overwritePassPhrase();
+    pgp::pgpBuffers().passPhrase.overwrite();
     if (listSaved)
         readSetFile(list, kListDump, true);
     else if (autoSelected > 0)
@@ -188,6 +198,7 @@ void processListedFiles(MainWindow &window, FileOperation &operation)
 void processDroppedFile(MainWindow &window, FileOperation &operation)
 {
     const CheckPasswordHold hold(operation.holdsCheckPassword());
+    const pgp::PassPhraseGuard passPhraseGuard;
     operation.optionsDialog(&window);
     const int16_t choice = operationState().dialogChoice;
     if (choice > 0)
@@ -195,10 +206,9 @@ void processDroppedFile(MainWindow &window, FileOperation &operation)
     else
         runState() = Cancelled;
     if (runState() == Go && runOnFile(window, operation, program().currentFile)) {
-        overwritePassPhrase();
+        pgp::pgpBuffers().passPhrase.overwrite();
         showCompletion(window, operation);
     }
-    overwritePassPhrase();
 }
 
 bool runFileCommand(MainWindow &window, int id, bool droppedFile)

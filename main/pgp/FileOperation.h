@@ -2,12 +2,13 @@
 // drivers that run it over the List or over one dropped file.
 #pragma once
 
-#include "DialogSteps.h"
-
 #include <cstdint>
 #include <string>
 
 class CommandLineBuffer;
+
+// Which pass phrase dialog a choice needs.
+enum class PassPhraseMode { None, Single, Twice };
 class QWidget;
 
 class FileOperation {

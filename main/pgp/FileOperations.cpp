@@ -4,6 +4,7 @@
 #include "DecryptOptionsDialog.h"
 #include "EncryptOptionsDialog.h"
 #include "OperationState.h"
+#include "PgpBuffers.h"
 #include "PgpRun.h"
 #include "Program.h"
 #include "SignOptionsDialog.h"
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +31,20 @@ std::string loadStatus(const char *action, const std::string &path, int width)
 
 void passPhraseOperand(CommandLineBuffer &line)
 {
-    line << " -z \"" << passPhrase() << '"';
+    line << " -z \"" << pgp::pgpBuffers().passPhrase.view() << '"';
+}
+
+// _ExpandID on recipientText, in place. A text in list form may be longer than the
+// kit's buffer; it holds double quotes, which _ExpandID leaves as they are.
+void expandRecipientText()
+{
+    std::string &text = pgp::pgpBuffers().recipientText;
+    std::array<char, 256> buffer{};
+    if (text.size() >= buffer.size())
+        return;
+    std::memcpy(buffer.data(), text.data(), text.size());
+    _ExpandID(buffer.data(), 0);
+    text = buffer.data();
 }
 
 } // namespace
@@ -82,10 +97,11 @@ void EncryptOperation::buildCommandLine(const std::string &path, CommandLineBuff
     // Expanded each time: in Batch mode later files see the text already expanded,
     // which _ExpandID leaves as it is.
     expandRecipientText();
-    line << " \"" << recipientText() << '"';
+    const pgp::PgpBuffers &buffers = pgp::pgpBuffers();
+    line << " \"" << buffers.recipientText << '"';
     if (o.dialogChoice == 3) {
-        if (!userIdText().empty())
-            line << " -u \"" << userIdText() << '"';
+        if (!buffers.userIdText.empty())
+            line << " -u \"" << buffers.userIdText << '"';
         passPhraseOperand(line);
     }
 }
@@ -172,8 +188,8 @@ void SignOperation::buildCommandLine(const std::string &path, CommandLineBuffer 
             line << 't';
         line << ' ' << path;
         passPhraseOperand(line);
-        if (!recipientText().empty())
-            line << " -u \"" << recipientText() << '"';
+        if (const std::string &userId = pgp::pgpBuffers().recipientText; !userId.empty())
+            line << " -u \"" << userId << '"';
         break;
     case 2:
         line << ' ' << path;

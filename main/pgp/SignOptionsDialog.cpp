@@ -1,9 +1,9 @@
 #include "SignOptionsDialog.h"
 
-#include "DialogSteps.h"
 #include "FileOperationDialog.h"
 #include "ListEntries.h"
 #include "OperationState.h"
+#include "PgpBuffers.h"
 #include "Program.h"
 #include "TemplateDialog.h"
 #include "ui_SIGN_DIALOG.h"
@@ -32,7 +32,7 @@ void SignOptionsDialog::run()
     OperationState &state = operationState();
     state.dialogChoice = kChoiceCancel;
     // For this operation recipientText holds the signer's user ID.
-    setRecipientText({});
+    pgp::pgpBuffers().recipientText.clear();
     platform::dialogs::execDialog(*this, "SIGN_DIALOG");
     if (state.dialogChoice != 1)
         return;
@@ -40,7 +40,7 @@ void SignOptionsDialog::run()
     FileOperationDialog prompt({"Sign", "[Your User ID]", false, 254}, program().currentFile,
                                parentWidget());
     if (prompt.run() == FileOperationDialog::Outcome::Accepted)
-        setRecipientText(prompt.firstField());
+        pgp::pgpBuffers().recipientText = prompt.firstField();
     else
         state.dialogChoice = kChoiceStop;
 }
