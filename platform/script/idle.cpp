@@ -1,5 +1,6 @@
 #include "platform/script/idle.h"
 
+#include "platform/exec/exec.h"
 #include "platform/script/script.h"
 #include "platform/windows/windows.h"
 
@@ -9,6 +10,9 @@
 #include <QWidget>
 
 #include <charconv>
+#include <chrono>
+#include <csignal>
+#include <optional>
 
 namespace platform::script {
 
@@ -42,11 +46,16 @@ private:
         // While the program waits for PGP it takes nothing, as a person's input is dropped.
         if (busy_ || platform::windows::servingWait() || !window_ || !window_->isEnabled()
             || QApplication::activeModalWidget()
-            || QApplication::activePopupWidget())
+            || QApplication::activePopupWidget()) {
+            untaken_.reset();
             return;
+        }
         auto line = takeLineIf(idleVerbs);
-        if (!line)
+        if (!line) {
+            watchUntaken();
             return;
+        }
+        untaken_.reset();
         busy_ = true; // the handler may run nested event loops (dialogs, waits)
         QPointer<IdleDriver> self(this);
         run(*line);
@@ -89,8 +98,40 @@ private:
         }
     }
 
+    // A line for a dialog, a box or another program while this window is idle: when
+    // for a while no other program is there to take it, nothing ever will.
+    void watchUntaken()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto head = peekLine();
+        const auto now = Clock::now();
+        if (!head) {
+            untaken_.reset();
+            return;
+        }
+        if (!untaken_ || untaken_->line != *head || otherTakerAlive()) {
+            untaken_ = Untaken{*head, now};
+            return;
+        }
+        if (now - untaken_->since >= std::chrono::seconds(10))
+            fail("nothing can take the line \"" + *head
+                 + "\": no dialog, box or other program is waiting for it");
+    }
+
+    static bool otherTakerAlive()
+    {
+        const pid_t started = platform::exec::lastStartedPid();
+        return (started > 0 && ::kill(started, 0) == 0) || platform::windows::windowOfAnotherProcess();
+    }
+
+    struct Untaken {
+        std::string line;
+        std::chrono::steady_clock::time_point since;
+    };
+
     QPointer<QWidget> window_;
     IdleHandler *handler_;
+    std::optional<Untaken> untaken_;
     QTimer timer_;
     bool busy_ = false;
 };

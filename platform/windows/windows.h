@@ -59,6 +59,9 @@ bool waitForTitleServing(std::string_view title, bool appear, pid_t pid = 0, int
 // True while a waitForTitleServing of this process runs.
 bool servingWait();
 
+// Whether any live window belongs to another process.
+bool windowOfAnotherProcess();
+
 // Previous-instance detection for the program's main window title.
 bool previousInstanceExists(std::string_view mainTitle);
 
