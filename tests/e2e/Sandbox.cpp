@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -129,6 +130,25 @@ QString Sandbox::isolatedVellora()
     }
     env_.insert("PATH", "/usr/bin:/bin");
     return dir + "/vellora";
+}
+
+QString Sandbox::pgpProgramDirectory()
+{
+    const QString dir = root() + "/prog";
+    makeDir(dir);
+    for (const char *name : {"vellora", "libvellkit.so", "doswindow", "pgp.pif", "vellora.pif"}) {
+        const QString source = program(QString::fromLatin1(name));
+        const QString target = dir + "/" + name;
+        // A hard link where the file system allows it: the programs are large.
+        if (!QFile::exists(target) &&
+            ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
+            !QFile::copy(source, target))
+            throw std::runtime_error(std::string("cannot copy ") + name);
+    }
+    QFile::remove(pgpDir() + "/pgp.exe");
+    if (!QFile::link(program("pgp.exe"), pgpDir() + "/pgp.exe"))
+        throw std::runtime_error("cannot link pgp.exe");
+    return dir;
 }
 
 Sandbox::Result Sandbox::run(const QString &program, const QStringList &args, int timeoutMs)

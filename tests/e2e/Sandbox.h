@@ -50,6 +50,10 @@ public:
     // A copy of vellora and the library in a directory of its own: a program
     // directory without the help viewer and the extension.
     QString isolatedVellora();
+    // vellora with what it runs PGP with (the library, the DOS window, the PIFs) in a
+    // program directory of its own, and the build's real pgp.exe in the PGP directory.
+    // Returns the program directory.
+    QString pgpProgramDirectory();
 
     struct Result {
         int exitCode = -1;

@@ -1,0 +1,183 @@
+// Encrypt, Decrypt and Sign / Check of the List's files end to end: vellora runs the
+// real pgp.exe in its DOS window, driven by the script; GnuPG reads what came out.
+#include "PgpFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <functional>
+
+using namespace e2e;
+
+namespace {
+
+const QByteArray kIni = "[Settings]\r\nDropPrompt=0\r\nCheckPassword=0\r\n";
+const QString kPgp = "exec c:\\pgp\\pgp.exe";
+const QString kKeyPassLine = QString("PASSWORD1_DIALOG 125=%1 press 141").arg(kKeyPass);
+
+QString infoBox(const QString &caption, const QString &text)
+{
+    return "box " + caption + "|" + text + "|information|OK -> OK";
+}
+
+class PgpTest : public PgpFixture {};
+
+} // namespace
+
+// Three of five files encrypted to the key and signed, in Batch mode: one dialog for
+// all, each file's command line as the Part gives it, GnuPG decrypts and verifies
+// each, and only their entries leave the List.
+TEST_F(PgpTest, BatchSignedEncryptionOfThreeFiles)
+{
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        write(QString("%1.txt").arg(name), QByteArray("text of ") + name + "\n");
+    const QStringList log = runVellora(
+        {dropLine({"c:\\a.txt", "c:\\b.txt", "c:\\c.txt", "c:\\d.txt", "c:\\e.txt"}), "select 0 2 4",
+         "command 110", "ENCRYPT_DIALOG 203=1 press 232",
+         "FILEENCS_DIALOG 285=kh \"286=Key Holder <kh@example.org>\" press 141", kKeyPassLine,
+         "box OK", "list", "quit"},
+        kIni);
+    EXPECT_EQ(log.filter("dialog ENCRYPT_DIALOG"),
+              QStringList{"dialog ENCRYPT_DIALOG \"Encryption of the highlighted files.\" -> press 232"});
+    QStringList expected;
+    for (const char *name : {"a", "c", "e"})
+        expected << kPgp + QString(" -esa c:\\%1.txt \"<kh@example.org>\" -u \"kh\" -z \"***\"").arg(name);
+    EXPECT_EQ(pgpExecs(log), expected);
+    EXPECT_EQ(boxes(log), QStringList{infoBox("Encryption", "Encryption completed !")});
+    for (const char *name : {"a", "c", "e"}) {
+        const GpgResult r = gpg({"-d", home() + QString("/%1.asc").arg(name)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QByteArray("text of ") + name + "\n");
+        EXPECT_TRUE(r.err.contains("Good signature from \"Key Holder")) << r.err.toStdString();
+    }
+    EXPECT_EQ(lastList(log), (QStringList{"b.txt", "d.txt"}));
+    EXPECT_TRUE(log.contains("status Encryption of c:\\e.txt in progress..."));
+}
+
+struct Shape {
+    const char *name;
+    std::function<void(PgpTest &)> prepare; // writes the input file(s)
+    QStringList script;                      // after the drop, before the completion box
+    QString exec;                            // the one pgp.exe command line, after "exec "
+    const char *completion;                  // caption|text
+    std::function<void(PgpTest &)> check;    // what came out, read by GnuPG
+};
+
+void PrintTo(const Shape &shape, std::ostream *os) { *os << shape.name; }
+
+class ShapeTest : public PgpTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ShapeTest, CommandLineAndOutput)
+{
+    const Shape &c = GetParam();
+    c.prepare(*this);
+    QStringList script = c.script;
+    script << "box OK" << "list" << "quit";
+    const bool dropDialog = !c.script.front().startsWith("drop");
+    const QStringList log = runVellora(
+        script, dropDialog ? QByteArray("[Settings]\r\nDropPrompt=1\r\nCheckPassword=0\r\n") : kIni);
+    EXPECT_EQ(pgpExecs(log), QStringList{"exec c:\\pgp\\pgp.exe" + c.exec});
+    const QStringList completion = QString(c.completion).split('|');
+    EXPECT_EQ(boxes(log), QStringList{infoBox(completion[0], completion[1])});
+    EXPECT_EQ(lastList(log), QStringList{});
+    c.check(*this);
+}
+
+namespace {
+
+const QByteArray kPlain = "first line\r\nsecond line\r\n";
+
+void plainFile(PgpTest &t) { t.box.writeFile(t.box.home() + "/p.txt", kPlain); }
+
+// GnuPG makes the inputs of the decryptions: the peer's messages, read by vellora.
+void gpgMessage(PgpTest &t, const QString &nativeOut, const QStringList &how)
+{
+    t.box.writeFile(t.box.root() + "/in.txt", kPlain);
+    QDir().mkpath(QFileInfo(nativeOut).absolutePath());
+    const GpgResult r = gpg(how + QStringList{"-o", nativeOut, t.box.root() + "/in.txt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Pgp, ShapeTest,
+    ::testing::Values(
+        Shape{"ConventionalWipeArmor", plainFile,
+              {"drop c:\\p.txt", "command 110", "ENCRYPT_DIALOG 233=1 203=1 234=1 press 230",
+               QString("PASSWORD2_DIALOG 125=%1 126=%1 press 141").arg(kConventionalPass)},
+              " -cwa c:\\p.txt -z \"***\"", "Encryption|Encryption completed !",
+              [](PgpTest &t) {
+                  EXPECT_FALSE(QFile::exists(t.box.home() + "/p.txt")) << "w wipes the plaintext";
+                  const GpgResult r = gpg({"-d", t.box.home() + "/p.asc"}, kConventionalPass);
+                  EXPECT_EQ(r.out, kPlain) << r.err.toStdString();
+              }},
+        Shape{"UnsignedTextEyesOnlyTwoWords", plainFile,
+              {"drop c:\\p.txt", "command 110", "ENCRYPT_DIALOG 204=1 234=1 press 231",
+               "FILEENCU_DIALOG \"286=kh Holder\" press 141"},
+              " -etm c:\\p.txt \"kh\" \"Holder\"", "Encryption|Encryption completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg({"-d", t.box.home() + "/p.pgp"});
+                  // Canonical text comes back in the reader's own line ends.
+                  EXPECT_EQ(r.out, QByteArray(kPlain).replace("\r", "")) << r.err.toStdString();
+                  EXPECT_TRUE(r.err.contains("for-your-eyes-only")) << r.err.toStdString();
+              }},
+        Shape{"DecryptRecoversTheName",
+              [](PgpTest &t) {
+                  gpgMessage(t, t.box.home() + "/sub/m.pgp",
+                             {"-e", "-r", "kh@example.org", "--set-filename", "orig.txt"});
+              },
+              {"drop c:\\sub\\m.pgp", "command 111", "DECRYPT_DIALOG 243=1 press 240", kKeyPassLine},
+              " -p c:\\sub\\m.pgp -z \"***\"", "Decryption|Decryption completed !",
+              [](PgpTest &t) { EXPECT_EQ(t.box.readFile(t.box.home() + "/sub/orig.txt"), kPlain); }},
+        Shape{"DecryptLeavesTheSignature",
+              [](PgpTest &t) {
+                  gpgMessage(t, t.box.home() + "/s.pgp", {"-s", "-e", "-r", "kh@example.org"});
+              },
+              {"drop c:\\s.pgp", "command 111", "DECRYPT_DIALOG 243=1 press 241", kKeyPassLine},
+              " -d c:\\s.pgp -z \"***\"", "Decryption|Decryption completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg({"--verify", t.box.home() + "/s"});
+                  EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
+              }},
+        Shape{"DecryptDisplaysOnly",
+              [](PgpTest &t) { gpgMessage(t, t.box.home() + "/v.pgp", {"-e", "-r", "kh@example.org"}); },
+              {"drop c:\\v.pgp", "command 111", "DECRYPT_DIALOG 243=1 press 242", kKeyPassLine},
+              " -m c:\\v.pgp -z \"***\"", "Decryption|Decryption completed !",
+              [](PgpTest &t) { EXPECT_FALSE(QFile::exists(t.box.home() + "/v")); }},
+        Shape{"SignArmorTextWithoutUserId", plainFile,
+              {"drop c:\\p.txt", "command 232", "SIGN_DIALOG 203=1 204=1 press 232",
+               "FMSIMPLE_DIALOG press 141", kKeyPassLine},
+              " -sat c:\\p.txt -z \"***\"", "Sign / Check|Action completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg({"--verify", t.box.home() + "/p.asc"});
+                  EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
+              }},
+        Shape{"CreateCertIgnoresTheBoxes", plainFile,
+              {"drop c:\\p.txt", "command 232", "SIGN_DIALOG 203=1 204=1 press 201", kKeyPassLine},
+              " -sb c:\\p.txt -z \"***\"", "Sign / Check|Action completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg(
+                      {"--verify", t.box.home() + "/p.sig", t.box.home() + "/p.txt"});
+                  EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
+              }},
+        Shape{"DetachCertAsksNoPassPhrase",
+              [](PgpTest &t) { gpgMessage(t, t.box.home() + "/s.pgp", {"-s"}); },
+              {"drop c:\\s.pgp", "command 232", "SIGN_DIALOG press 202"}, " -b c:\\s.pgp",
+              "Sign / Check|Action completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg(
+                      {"--verify", t.box.home() + "/s.sig", t.box.home() + "/s"});
+                  EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
+              }},
+        Shape{"DroppedFileSignsWithTheTypedUserId", plainFile,
+              {"select", "drop c:\\p.txt", "DROP_DIALOG press 232", "SIGN_DIALOG press 232",
+               "FMSIMPLE_DIALOG 220=kh press 141", kKeyPassLine},
+              " -s c:\\p.txt -z \"***\" -u \"kh\"", "Sign / Check|Action completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg({"--verify", t.box.home() + "/p.pgp"});
+                  EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
+              }}),
+    [](const auto &info) { return std::string(info.param.name); });
