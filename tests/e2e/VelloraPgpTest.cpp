@@ -181,3 +181,156 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
               }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct RunCase {
+    const char *name;
+    bool oneByOne;
+    const char *select;    // the script's select line, or "" for none
+    QStringList dialogs;   // the lines after "command 232"
+    QStringList signedFiles;
+    bool completion;
+    QStringList listAfter;
+};
+
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
+
+class RunTest : public PgpTest, public ::testing::WithParamInterface<RunCase> {};
+
+// Create Cert. over a, b and c: which files get a certificate, which entries stay
+// and which stay selected, when a dialog is cancelled or stopped.
+TEST_P(RunTest, CancelAndStop)
+{
+    const RunCase &c = GetParam();
+    for (const char *name : {"a", "b", "c"})
+        write(QString("%1.txt").arg(name), name);
+    QStringList script{dropLine({"c:\\a.txt", "c:\\b.txt", "c:\\c.txt"})};
+    if (*c.select)
+        script << c.select;
+    script << "command 232" << c.dialogs;
+    if (c.completion)
+        script << "box OK";
+    script << "list" << "quit";
+    const QStringList log = runVellora(
+        script, kIni + (c.oneByOne ? "ProcessMode=1\r\n" : "ProcessMode=0\r\n"));
+    QStringList execs;
+    for (const QString &name : c.signedFiles)
+        execs << kPgp + " -sb c:\\" + name + ".txt -z \"***\"";
+    EXPECT_EQ(pgpExecs(log), execs);
+    for (const char *name : {"a", "b", "c"})
+        EXPECT_EQ(QFile::exists(home() + QString("/%1.sig").arg(name)),
+                  c.signedFiles.contains(QString(name)))
+            << name;
+    EXPECT_EQ(boxes(log), c.completion ? QStringList{infoBox("Sign / Check", "Action completed !")}
+                                       : QStringList{});
+    EXPECT_EQ(lastList(log), c.listAfter);
+}
+
+const QString kCreate = "SIGN_DIALOG press 201";
+const QString kCancel = "SIGN_DIALOG press 127";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pgp, RunTest,
+    ::testing::Values(
+        RunCase{"CancelOnTheSecond", true, "select 0 1 2",
+                {kCreate, kKeyPassLine, kCancel, kCreate, kKeyPassLine}, {"a", "c"}, true, {"b.txt*"}},
+        RunCase{"NothingSelectedCancelOnTheSecond", true, "",
+                {kCreate, kKeyPassLine, kCancel, kCreate, kKeyPassLine}, {"a", "c"}, true, {"b.txt"}},
+        RunCase{"StopOnTheSecond", true, "select 0 1 2",
+                {kCreate, kKeyPassLine, "SIGN_DIALOG press 280"}, {"a"}, true, {"b.txt*", "c.txt*"}},
+        RunCase{"PassPhraseCancelledOnTheSecond", true, "select 0 1 2",
+                {kCreate, kKeyPassLine, kCreate, "PASSWORD1_DIALOG press 127", kCreate, kKeyPassLine},
+                {"a", "c"}, true, {"b.txt*"}},
+        RunCase{"UserIdPromptCancelledOnTheFirst", true, "select 0 1 2",
+                {"SIGN_DIALOG press 232", "FMSIMPLE_DIALOG press 2"}, {}, false,
+                {"a.txt*", "b.txt*", "c.txt*"}},
+        RunCase{"BatchTwoOfThree", false, "select 0 2", {kCreate, kKeyPassLine}, {"a", "c"}, true,
+                {"b.txt"}},
+        RunCase{"BatchCancelled", false, "", {kCancel}, {}, false, {"a.txt", "b.txt", "c.txt"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Cancel in the recipient dialog comes back to the options; Cancel there ends it.
+TEST_F(PgpTest, RecipientCancelReturnsToTheOptions)
+{
+    write("a.txt", "a");
+    const QStringList log = runVellora({"drop c:\\a.txt", "command 110", "ENCRYPT_DIALOG press 231",
+                                        "FILEENCU_DIALOG press 2", "ENCRYPT_DIALOG press 127", "list",
+                                        "quit"},
+                                       kIni);
+    EXPECT_EQ(log.filter(QRegularExpression("^dialog ")),
+              (QStringList{"dialog ENCRYPT_DIALOG \"Encryption of the highlighted file.\" -> press 231",
+                           "dialog FILEENCU_DIALOG \"Unsigned Encryption\" -> press 2",
+                           "dialog ENCRYPT_DIALOG \"Encryption of the highlighted file.\" -> press 127"}));
+    EXPECT_EQ(pgpExecs(log), QStringList{});
+    EXPECT_EQ(lastList(log), QStringList{"a.txt"});
+}
+
+// With KeepList the List is saved before and read back after: files that are still
+// there come back (as a Set reads back, in reverse order), a wiped plaintext does not.
+TEST_F(PgpTest, KeepListDropsOnlyVanishedFiles)
+{
+    for (const char *name : {"a", "b", "c"})
+        write(QString("%1.txt").arg(name), name);
+    const QStringList log = runVellora(
+        {dropLine({"c:\\a.txt", "c:\\b.txt", "c:\\c.txt"}), "select 0 1", "command 232", kCreate,
+         kKeyPassLine, "box OK", "list", "select 2", "command 110",
+         "ENCRYPT_DIALOG 233=1 press 231", "FILEENCU_DIALOG 286=kh press 141", "box OK", "list",
+         "quit"},
+        kIni + "KeepList=1\r\n");
+    EXPECT_EQ(pgpExecs(log), (QStringList{kPgp + " -sb c:\\a.txt -z \"***\"",
+                                          kPgp + " -sb c:\\b.txt -z \"***\"",
+                                          kPgp + " -ew c:\\a.txt \"kh\""}));
+    const int first = static_cast<int>(log.indexOf("list 3"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(lastList(log.mid(0, first + 4)), (QStringList{"c.txt", "b.txt", "a.txt"}));
+    EXPECT_EQ(lastList(log), (QStringList{"b.txt", "c.txt"}));
+    EXPECT_FALSE(QFile::exists(programDir + "/~fldump.tmp"));
+    EXPECT_TRUE(gpg({"-d", home() + "/a.pgp"}).out == "a");
+}
+
+// Check runs through vellora.bat, which holds the window open at its pause and is
+// gone when the window has closed.
+TEST_F(PgpTest, CheckRunsThroughTheBatchFile)
+{
+    // PGP checks s.sig against the file of the same name without extension.
+    write("s", kPlain);
+    ASSERT_EQ(gpg({"--detach-sign", "-o", home() + "/s.sig", home() + "/s"}).exitCode, 0);
+    box.writeIni(kIni);
+    box.writeScript({"drop c:\\s.sig", "command 232", "SIGN_DIALOG press 200"});
+    QProcess *vellora = box.start(programDir + "/vellora");
+    const QString batch = programDir + "/vellora.bat";
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(batch); }));
+    QString dosProgramDir = "z:" + programDir;
+    dosProgramDir.replace('/', '\\');
+    EXPECT_EQ(box.readFile(batch),
+              ("@c:\\pgp\\pgp.exe c:\\s.sig\r\n@pause\r\n@del " + dosProgramDir + "\\vellora.bat").toUtf8());
+    // PGP's verdict stays on the screen until a key is pressed.
+    for (const char *line : {"type", "box OK", "list", "quit"})
+        box.appendScript(line);
+    const Sandbox::Result r = Sandbox::finish(vellora, 120000);
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    const QStringList log = box.log();
+    EXPECT_TRUE(log.contains("exec vellora.bat")) << log.join('\n').toStdString();
+    EXPECT_EQ(boxes(log), QStringList{infoBox("Sign / Check", "Action completed !")});
+    EXPECT_FALSE(QFile::exists(batch));
+    EXPECT_EQ(lastList(log), QStringList{});
+}
+
+// A command line that would not fit its 256 characters never reaches PGP: the
+// recipients given are longer than the room left after the path.
+TEST_F(PgpTest, OverlongCommandLineIsRefused)
+{
+    write("a.txt", "a");
+    const QString recipient = "kh" + QString(240, 'x');
+    const QStringList log = runVellora({"drop c:\\a.txt", "command 110", "ENCRYPT_DIALOG press 231",
+                                        "FILEENCU_DIALOG 286=" + recipient + " press 141", "box OK",
+                                        "list", "quit"},
+                                       kIni);
+    EXPECT_EQ(pgpExecs(log), QStringList{});
+    EXPECT_EQ(boxes(log),
+              QStringList{"box Encryption|Can't process c:\\a.txt\\nThe PGP command line would be "
+                          "longer than 255 characters: the path or the recipients are too long."
+                          "|stop|OK -> OK"});
+    EXPECT_EQ(lastList(log), QStringList{"a.txt"});
+    EXPECT_FALSE(QFile::exists(home() + "/a.pgp"));
+}
