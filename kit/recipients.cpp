@@ -60,11 +60,13 @@ UniqueFd openPidFd(pid_t pid)
     return UniqueFd();
 }
 
-// Waits until `dosPath` exists and no one holds it open for writing, that is
-// until the DOS window has written PGP's listing and closed it. Ends as well when
-// the DOS window's process `pid` has ended: then nothing will write it any more.
-// No busy loop: woken by the directory's changes and the process's end.
-void waitForListing(std::string_view dosPath, pid_t pid)
+// Waits until the listing exists and no one holds it open for writing, that is
+// until the DOS window has written PGP's listing and closed it, and the batch
+// file has deleted itself (so that a next update's batch file is not the one it
+// deletes). Ends as well when the DOS window's process `pid` has ended: then
+// nothing will write either any more. No busy loop: woken by the directory's
+// changes and the process's end.
+void waitForListing(std::string_view dosPath, std::string_view batch, pid_t pid)
 {
     const auto native = dosfs::toNative(dosPath);
     if (!native)
@@ -75,7 +77,7 @@ void waitForListing(std::string_view dosPath, pid_t pid)
                                                        IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE) >= 0;
     UniqueFd process = openPidFd(pid);
     for (;;) {
-        if (dosfs::canOpenExclusive(dosPath))
+        if (dosfs::canOpenExclusive(dosPath) && !dosfs::exists(batch))
             return;
         std::vector<pollfd> fds;
         if (watched)
@@ -191,7 +193,7 @@ extern "C" void _UpdateRL(int16_t keepPif)
         const unsigned started = platform::exec::winExec(kBatch, platform::exec::SwShowNormal);
         ran = started > 31;
         if (ran)
-            waitForListing(kListing, platform::exec::lastStartedPid());
+            waitForListing(kListing, kBatch, platform::exec::lastStartedPid());
         else
             dosfs::removeFile(kBatch);
     }

@@ -29,13 +29,11 @@ const char *templateOf(PassPhraseDialog::Mode mode)
 }
 
 // The field's text as the 8-bit bytes PGP gets, straight into the buffer.
-void takeField(QLineEdit *field, pgp::PassPhraseBuffer &into)
+void takeField(const QString &text, pgp::PassPhraseBuffer &into)
 {
-    QString text = field->text();
     QByteArray bytes = text.toUtf8();
     into.set(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     ::explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    pgp::wipe(text);
 }
 
 void invalid(QWidget *owner, const char *text)
@@ -77,8 +75,8 @@ PassPhraseDialog::PassPhraseDialog(Mode mode, QWidget *parent) : QDialog(parent)
             if (pgp::restoreRememberedPassword(remembered)) {
                 QString text = QString::fromUtf8(remembered.str().data(),
                                                  static_cast<qsizetype>(remembered.str().size()));
+                // The field now shares these bytes; they are wiped with it.
                 first_->setText(text);
-                pgp::wipe(text);
             }
         }
     }
@@ -116,7 +114,11 @@ void PassPhraseDialog::reject()
 void PassPhraseDialog::ok()
 {
     auto &buffers = pgp::pgpBuffers();
-    takeField(first_, buffers.passPhrase);
+    // Read and compared before anything is wiped: the copies share the fields' bytes.
+    QString first = first_->text();
+    QString again = second_ ? second_->text() : QString();
+    const bool same = first == again;
+    takeField(first, buffers.passPhrase);
     buffers.runState = 1;
     if (mode_ == Mode::Single) {
         if (buffers.passPhrase.empty()) {
@@ -125,30 +127,25 @@ void PassPhraseDialog::ok()
         } else {
             remember();
         }
-    } else {
-        QString again = second_->text();
-        QString first = first_->text();
-        if (first.isEmpty() || again.isEmpty()) {
-            buffers.runState = 0;
-            invalid(this, "Please, give the pass phrase twice.");
-        } else if (first != again) {
-            buffers.runState = 0;
-            invalid(this, "Pass phrases were different.");
-        } else if (settings().values.checkPassword != 0) {
-            static constexpr std::array<const char *, 6> files = {
-                "computer.dct", "literate.dct", "misc.dct", "names.dct", "personal.dct", "places.dct"};
-            std::array<int16_t, 6> enabled{};
-            int16_t count = 0;
-            for (std::size_t i = 0; i < enabled.size(); ++i) {
-                enabled[i] = settings().values.dictionaries[i] != 0 ? 1 : 0;
-                count = static_cast<int16_t>(count + enabled[i]);
-            }
-            _GoHome();
-            buffers.runState = _CheckPassword(enabled.data(), files.data(), buffers.passPhrase.c_str(), count);
+    } else if (first.isEmpty() || again.isEmpty()) {
+        buffers.runState = 0;
+        invalid(this, "Please, give the pass phrase twice.");
+    } else if (!same) {
+        buffers.runState = 0;
+        invalid(this, "Pass phrases were different.");
+    } else if (settings().values.checkPassword != 0) {
+        static constexpr std::array<const char *, 6> files = {
+            "computer.dct", "literate.dct", "misc.dct", "names.dct", "personal.dct", "places.dct"};
+        std::array<int16_t, 6> enabled{};
+        int16_t count = 0;
+        for (std::size_t i = 0; i < enabled.size(); ++i) {
+            enabled[i] = settings().values.dictionaries[i] != 0 ? 1 : 0;
+            count = static_cast<int16_t>(count + enabled[i]);
         }
-        pgp::wipe(first);
-        pgp::wipe(again);
+        _GoHome();
+        buffers.runState = _CheckPassword(enabled.data(), files.data(), buffers.passPhrase.c_str(), count);
     }
+    wipeFields();
     done(kOk);
 }
 

@@ -2,6 +2,7 @@
 
 #include "MainWindowFace.h"
 #include "PgpBuffers.h"
+#include "Program.h"
 #include "StockFonts.h"
 #include "ui_CLIPENCS_DIALOG.h"
 #include "ui_CLIPENCU_DIALOG.h"
@@ -56,10 +57,15 @@ std::string toBytes(const QString &text, std::size_t max = pgp::kBufferText)
 // missing. A line ends at its line feed or at the end of the file.
 std::vector<std::string> recipientLines()
 {
-    if (!platform::dosfs::TextReader("recip.lst").isOpen())
+    // By its full path: the library keeps a current directory of its own.
+    std::string home = program().programDirectory;
+    if (home.empty())
+        home = findProgramDirectory();
+    const std::string path = home + "recip.lst";
+    if (!platform::dosfs::TextReader(path).isOpen())
         _UpdateRL(0);
     std::vector<std::string> lines;
-    platform::dosfs::TextReader reader("recip.lst", std::size_t(1) << 20);
+    platform::dosfs::TextReader reader(path, std::size_t(1) << 20);
     for (std::string line; reader.readLine(line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();

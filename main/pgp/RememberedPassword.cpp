@@ -270,8 +270,8 @@ bool restoreRememberedPassword(SecretString &out)
             restored = true;
     } else if (!value.empty() && value != " ") {
         // The older form: every character raised by the same small offset.
-        for (char c : value)
-            out.str() += static_cast<char>(static_cast<unsigned char>(c) - kOldOffset);
+        for (std::size_t i = 0; i < value.size() && i < kBufferText; ++i)
+            out.str() += static_cast<char>(static_cast<unsigned char>(value[i]) - kOldOffset);
         restored = true;
     }
     wipe(value);
