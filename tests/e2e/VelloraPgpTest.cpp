@@ -54,6 +54,9 @@ TEST_F(PgpTest, BatchSignedEncryptionOfThreeFiles)
     }
     EXPECT_EQ(lastList(log), (QStringList{"b.txt", "d.txt"}));
     EXPECT_TRUE(log.contains("status Encryption of c:\\e.txt in progress..."));
+    // pgp.pif lay beside pgp.exe only while PGP ran.
+    EXPECT_TRUE(QFile::exists(programDir + "/pgp.pif"));
+    EXPECT_FALSE(QFile::exists(box.pgpDir() + "/pgp.pif"));
 }
 
 struct Shape {
@@ -64,6 +67,8 @@ struct Shape {
     const char *completion;                  // caption|text
     std::function<void(PgpTest &)> check;    // what came out, read by GnuPG
 };
+// The cases start their operation by the button, the menu item or the system-menu
+// item: 110/156/190, 111/157/191 and 232/158/192 are the same commands.
 
 void PrintTo(const Shape &shape, std::ostream *os) { *os << shape.name; }
 
@@ -106,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pgp, ShapeTest,
     ::testing::Values(
         Shape{"ConventionalWipeArmor", plainFile,
-              {"drop c:\\p.txt", "command 110", "ENCRYPT_DIALOG 233=1 203=1 234=1 press 230",
+              {"drop c:\\p.txt", "command 190", "ENCRYPT_DIALOG 233=1 203=1 234=1 press 230",
                QString("PASSWORD2_DIALOG 125=%1 126=%1 press 141").arg(kConventionalPass)},
               " -cwa c:\\p.txt -z \"***\"", "Encryption|Encryption completed !",
               [](PgpTest &t) {
@@ -115,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_EQ(r.out, kPlain) << r.err.toStdString();
               }},
         Shape{"UnsignedTextEyesOnlyTwoWords", plainFile,
-              {"drop c:\\p.txt", "command 110", "ENCRYPT_DIALOG 204=1 234=1 press 231",
+              {"drop c:\\p.txt", "command 156", "ENCRYPT_DIALOG 204=1 234=1 press 231",
                "FILEENCU_DIALOG \"286=kh Holder\" press 141"},
               " -etm c:\\p.txt \"kh\" \"Holder\"", "Encryption|Encryption completed !",
               [](PgpTest &t) {
@@ -136,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](PgpTest &t) {
                   gpgMessage(t, t.box.home() + "/s.pgp", {"-s", "-e", "-r", "kh@example.org"});
               },
-              {"drop c:\\s.pgp", "command 111", "DECRYPT_DIALOG 243=1 press 241", kKeyPassLine},
+              {"drop c:\\s.pgp", "command 191", "DECRYPT_DIALOG 243=1 press 241", kKeyPassLine},
               " -d c:\\s.pgp -z \"***\"", "Decryption|Decryption completed !",
               [](PgpTest &t) {
                   const GpgResult r = gpg({"--verify", t.box.home() + "/s"});
@@ -144,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
               }},
         Shape{"DecryptDisplaysOnly",
               [](PgpTest &t) { gpgMessage(t, t.box.home() + "/v.pgp", {"-e", "-r", "kh@example.org"}); },
-              {"drop c:\\v.pgp", "command 111", "DECRYPT_DIALOG 243=1 press 242", kKeyPassLine},
+              {"drop c:\\v.pgp", "command 157", "DECRYPT_DIALOG 243=1 press 242", kKeyPassLine},
               " -m c:\\v.pgp -z \"***\"", "Decryption|Decryption completed !",
               [](PgpTest &t) { EXPECT_FALSE(QFile::exists(t.box.home() + "/v")); }},
         Shape{"SignArmorTextWithoutUserId", plainFile,
-              {"drop c:\\p.txt", "command 232", "SIGN_DIALOG 203=1 204=1 press 232",
+              {"drop c:\\p.txt", "command 158", "SIGN_DIALOG 203=1 204=1 press 232",
                "FMSIMPLE_DIALOG press 141", kKeyPassLine},
               " -sat c:\\p.txt -z \"***\"", "Sign / Check|Action completed !",
               [](PgpTest &t) {
@@ -156,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_TRUE(r.err.contains("Good signature")) << r.err.toStdString();
               }},
         Shape{"CreateCertIgnoresTheBoxes", plainFile,
-              {"drop c:\\p.txt", "command 232", "SIGN_DIALOG 203=1 204=1 press 201", kKeyPassLine},
+              {"drop c:\\p.txt", "command 192", "SIGN_DIALOG 203=1 204=1 press 201", kKeyPassLine},
               " -sb c:\\p.txt -z \"***\"", "Sign / Check|Action completed !",
               [](PgpTest &t) {
                   const GpgResult r = gpg(
