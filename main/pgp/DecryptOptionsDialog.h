@@ -1,29 +1,23 @@
-// The options dialog of Decrypt (template DECRYPT_DIALOG). Opening sets dialogChoice to 0;
-// a button sets it and the option flags (program-wide, OperationState).
+// The options dialog of Decrypt (template DECRYPT_DIALOG).
 #pragma once
 
-#include <QDialog>
+#include "OptionsDialog.h"
+
 #include <memory>
 
 namespace Ui {
 class DECRYPT_DIALOG;
 }
 
-class DecryptOptionsDialog : public QDialog {
+class DecryptOptionsDialog : public OptionsDialog {
     Q_OBJECT
 public:
     explicit DecryptOptionsDialog(QWidget *parent);
     ~DecryptOptionsDialog() override;
 
-    // Modal, for program().currentFile (named in the caption).
-    void run();
-
-public slots:
-    // Escape and the close box: Cancel.
-    void reject() override;
+protected:
+    bool choose(int id) override;
 
 private:
-    void pressed(int id);
-
     std::unique_ptr<Ui::DECRYPT_DIALOG> ui_;
 };

@@ -1,29 +1,23 @@
-// The options dialog of Encrypt (template ENCRYPT_DIALOG). Opening sets dialogChoice to 0;
-// a button sets it and the option flags (program-wide, OperationState).
+// The options dialog of Encrypt (template ENCRYPT_DIALOG).
 #pragma once
 
-#include <QDialog>
+#include "OptionsDialog.h"
+
 #include <memory>
 
 namespace Ui {
 class ENCRYPT_DIALOG;
 }
 
-class EncryptOptionsDialog : public QDialog {
+class EncryptOptionsDialog : public OptionsDialog {
     Q_OBJECT
 public:
     explicit EncryptOptionsDialog(QWidget *parent);
     ~EncryptOptionsDialog() override;
 
-    // Modal, for program().currentFile (named in the caption).
-    void run();
-
-public slots:
-    // Escape and the close box: Cancel.
-    void reject() override;
+protected:
+    bool choose(int id) override;
 
 private:
-    void pressed(int id);
-
     std::unique_ptr<Ui::ENCRYPT_DIALOG> ui_;
 };

@@ -1,42 +1,35 @@
 #include "SignOptionsDialog.h"
 
 #include "FileOperationDialog.h"
-#include "ListEntries.h"
 #include "OperationState.h"
 #include "PgpBuffers.h"
 #include "Program.h"
-#include "TemplateDialog.h"
 #include "ui_SIGN_DIALOG.h"
-
-#include "platform/dialogs/dialogs.h"
 
 namespace {
 
-enum Id { Sign = 232, CreateCert = 201, Check = 200, DetachCert = 202, Cancel = 127, Stop = 280 };
+enum Id { Sign = 232, CreateCert = 201, Check = 200, DetachCert = 202 };
 
 } // namespace
 
 SignOptionsDialog::SignOptionsDialog(QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::SIGN_DIALOG>())
+    : OptionsDialog(parent, "SIGN_DIALOG", "Sign/Check "), ui_(std::make_unique<Ui::SIGN_DIALOG>())
 {
     ui_->setupUi(this);
-    setUpTemplateDialog(*this, [this](int id) { pressed(id); });
-    setWindowTitle(QStringLiteral("Sign/Check %1")
-                       .arg(QString::fromStdString(condensePath(program().currentFile, 35))));
+    setUpTemplate();
 }
 
 SignOptionsDialog::~SignOptionsDialog() = default;
 
 void SignOptionsDialog::run()
 {
-    OperationState &state = operationState();
-    state.dialogChoice = kChoiceCancel;
     // For this operation recipientText holds the signer's user ID.
     pgp::pgpBuffers().recipientText.clear();
-    platform::dialogs::execDialog(*this, "SIGN_DIALOG");
+    OptionsDialog::run();
+    OperationState &state = operationState();
     if (state.dialogChoice != 1)
         return;
-    // Sign asks for the user ID; an empty one signs with PGP's default key.
+    // An empty user ID signs with PGP's default key.
     FileOperationDialog prompt({"Sign", "[Your User ID]", false, 254}, program().currentFile,
                                parentWidget());
     if (prompt.run() == FileOperationDialog::Outcome::Accepted)
@@ -45,7 +38,7 @@ void SignOptionsDialog::run()
         state.dialogChoice = kChoiceStop;
 }
 
-void SignOptionsDialog::pressed(int id)
+bool SignOptionsDialog::choose(int id)
 {
     OperationState &state = operationState();
     switch (id) {
@@ -53,26 +46,19 @@ void SignOptionsDialog::pressed(int id)
         state.dialogChoice = 1;
         state.armor = ui_->armorBox->isChecked();
         state.textMode = ui_->textBox->isChecked();
-        done(id);
         break;
     case Check:
-    case CreateCert:
-    case DetachCert:
-        state.dialogChoice = id == Check ? 2 : id == CreateCert ? 3 : 4;
-        done(id);
+        state.dialogChoice = 2;
         break;
-    case Stop:
-        state.dialogChoice = kChoiceStop;
-        done(id);
+    case CreateCert:
+        state.dialogChoice = 3;
+        break;
+    case DetachCert:
+        state.dialogChoice = 4;
         break;
     default:
-        reject();
-        break;
+        return false;
     }
-}
-
-void SignOptionsDialog::reject()
-{
-    operationState().dialogChoice = kChoiceCancel;
-    QDialog::reject();
+    done(id);
+    return true;
 }

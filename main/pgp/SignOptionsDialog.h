@@ -1,29 +1,26 @@
-// The options dialog of Sign (template SIGN_DIALOG). Opening sets dialogChoice to 0;
-// a button sets it and the option flags (program-wide, OperationState).
+// The options dialog of Sign (template SIGN_DIALOG).
 #pragma once
 
-#include <QDialog>
+#include "OptionsDialog.h"
+
 #include <memory>
 
 namespace Ui {
 class SIGN_DIALOG;
 }
 
-class SignOptionsDialog : public QDialog {
+class SignOptionsDialog : public OptionsDialog {
     Q_OBJECT
 public:
     explicit SignOptionsDialog(QWidget *parent);
     ~SignOptionsDialog() override;
 
-    // Modal, for program().currentFile (named in the caption).
+    // Sign asks for the user ID after the dialog has closed.
     void run();
 
-public slots:
-    // Escape and the close box: Cancel.
-    void reject() override;
+protected:
+    bool choose(int id) override;
 
 private:
-    void pressed(int id);
-
     std::unique_ptr<Ui::SIGN_DIALOG> ui_;
 };
