@@ -112,9 +112,10 @@ struct State {
     std::array<std::vector<std::string>, 26> dirs; // per drive: components below its root
     std::optional<std::vector<std::string>> mediaBases;
     std::set<int> handles;
-    // The process's working directory as this copy of the state last saw it. The kit
-    // carries a copy of its own: when it changes directory, the other copy follows.
-    std::string cwdSeen;
+    // The process's working directory as this copy of the state last saw it. The
+    // kit carries a copy of its own; when it changes directory (as _GoHome does),
+    // the other copy adopts the change at its next call, as DOS had one state.
+    std::string cwd;
 };
 
 State &state()
@@ -289,41 +290,38 @@ std::vector<std::string> components(std::string_view rel, char sep)
     return out;
 }
 
+// The current drive and its directory from the process's working directory.
+bool adoptProcessCwd(State &s)
+{
+    s.cwd = processCwd();
+    std::string rel;
+    if (const Drive *d = coveringDrive(s, normalizeNative(s.cwd), rel)) {
+        s.current = d->letter;
+        s.dirs[std::size_t(d->letter - 'A')] = components(rel, '/');
+        return true;
+    }
+    return false;
+}
+
 State &ready()
 {
     State &s = state();
-    if (s.loaded)
+    if (s.loaded) {
+        if (processCwd() != s.cwd)
+            adoptProcessCwd(s);
         return s;
+    }
     s.loaded = true;
     s.drives = loadMap(s);
     for (auto &d : s.dirs)
         d.clear();
-    std::string rel;
-    if (const Drive *d = coveringDrive(s, normalizeNative(processCwd()), rel)) {
-        s.current = d->letter;
-        s.dirs[std::size_t(d->letter - 'A')] = components(rel, '/');
+    if (adoptProcessCwd(s)) {
     } else if (driveOf(s, 'C')) {
         s.current = 'C';
     } else if (!s.drives.empty()) {
         s.current = s.drives.front().letter;
     }
-    s.cwdSeen = processCwd();
     return s;
-}
-
-// The current drive and its directory follow a working directory that someone else
-// in this process (the kit's copy of this state) has changed.
-void follow(State &s)
-{
-    std::string cwd = processCwd();
-    if (cwd == s.cwdSeen)
-        return;
-    s.cwdSeen = cwd;
-    std::string rel;
-    if (const Drive *d = coveringDrive(s, normalizeNative(cwd), rel)) {
-        s.current = d->letter;
-        s.dirs[std::size_t(d->letter - 'A')] = components(rel, '/');
-    }
 }
 
 // A DOS path taken apart: its drive and its components, "." and ".." applied.
@@ -337,10 +335,7 @@ std::optional<DosParts> parseDos(State &s, std::string_view dos)
     if (dos.find('\0') != std::string_view::npos)
         return std::nullopt;
     DosParts p;
-    const bool hasDrive = dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0]);
-    if (!hasDrive || dos.size() == 2 || !isSep(dos[2]))
-        follow(s);
-    if (hasDrive) {
+    if (dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0])) {
         p.letter = upper(dos[0]);
         dos.remove_prefix(2);
     } else {
@@ -770,9 +765,7 @@ std::string fullPath(std::string_view dosPath)
 char currentDrive()
 {
     std::lock_guard lock(state().mutex);
-    State &s = ready();
-    follow(s);
-    return s.current;
+    return ready().current;
 }
 
 bool setCurrentDrive(char letter)
@@ -791,8 +784,8 @@ bool setCurrentDrive(char letter)
     } else {
         return false;
     }
+    s.cwd = processCwd();
     s.current = d->letter;
-    s.cwdSeen = processCwd();
     return true;
 }
 
@@ -800,7 +793,6 @@ std::string currentDirectory(char letter)
 {
     std::lock_guard lock(state().mutex);
     State &s = ready();
-    follow(s);
     char l = letter ? upper(letter) : s.current;
     if (!isLetter(l))
         return {};
@@ -824,7 +816,7 @@ bool changeDirectory(std::string_view dosPath)
     if (d->letter == s.current) {
         if (::chdir(native.c_str()) != 0)
             return false;
-        s.cwdSeen = processCwd();
+        s.cwd = processCwd();
     }
     s.dirs[std::size_t(d->letter - 'A')] = p->parts;
     return true;

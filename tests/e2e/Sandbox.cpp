@@ -120,31 +120,30 @@ QString Sandbox::program(const QString &name)
 
 QString Sandbox::isolatedVellora()
 {
+    return isolatedProgramDirectory({"vellora", "libvellkit.so"}) + "/vellora";
+}
+
+QString Sandbox::isolatedProgramDirectory(const QStringList &names)
+{
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    for (const char *name : {"vellora", "libvellkit.so"}) {
+    for (const QString &name : names) {
         const QString target = dir + "/" + name;
-        if (!QFile::exists(target) && !QFile::copy(program(QString::fromLatin1(name)), target))
-            throw std::runtime_error(std::string("cannot copy ") + name);
+        // A hard link where the file system allows it: the programs are large.
+        if (!QFile::exists(target) &&
+            ::link(QFile::encodeName(program(name)).constData(), QFile::encodeName(target).constData()) != 0 &&
+            !QFile::copy(program(name), target))
+            throw std::runtime_error("cannot copy " + name.toStdString());
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
     }
     env_.insert("PATH", "/usr/bin:/bin");
-    return dir + "/vellora";
+    return dir;
 }
 
 QString Sandbox::pgpProgramDirectory()
 {
-    const QString dir = root() + "/prog";
-    makeDir(dir);
-    for (const char *name : {"vellora", "libvellkit.so", "doswindow", "pgp.pif", "vellora.pif"}) {
-        const QString source = program(QString::fromLatin1(name));
-        const QString target = dir + "/" + name;
-        // A hard link where the file system allows it: the programs are large.
-        if (!QFile::exists(target) &&
-            ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
-            !QFile::copy(source, target))
-            throw std::runtime_error(std::string("cannot copy ") + name);
-    }
+    const QString dir =
+        isolatedProgramDirectory({"vellora", "libvellkit.so", "doswindow", "pgp.pif", "vellora.pif"});
     QFile::remove(pgpDir() + "/pgp.exe");
     if (!QFile::link(program("pgp.exe"), pgpDir() + "/pgp.exe"))
         throw std::runtime_error("cannot link pgp.exe");
