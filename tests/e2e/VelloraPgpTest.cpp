@@ -27,7 +27,7 @@ class PgpTest : public PgpFixture {};
 } // namespace
 
 // Three of five files encrypted to the key and signed, in Batch mode: one dialog for
-// all, each file's command line as the Part gives it, GnuPG decrypts and verifies
+// all, each file's command line in its documented shape, GnuPG decrypts and verifies
 // each, and only their entries leave the List.
 TEST_F(PgpTest, BatchSignedEncryptionOfThreeFiles)
 {
