@@ -129,6 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_EQ(r.out, QByteArray(kPlain).replace("\r", "")) << r.err.toStdString();
                   EXPECT_TRUE(r.err.contains("for-your-eyes-only")) << r.err.toStdString();
               }},
+        // Picked from recip.lst, which the dialog has PGP list first, into the List box:
+        // each item gives the part after its "<".
+        Shape{"UnsignedToARecipientPickedFromTheList", plainFile,
+              {"drop c:\\p.txt", "command 110", "ENCRYPT_DIALOG press 231",
+               "FILEENCU_DIALOG \"284=Key Holder <kh@example.org>\" press 118",
+               "FILEENCU_DIALOG press 141"},
+              " -e c:\\p.txt \"kh@example.org>\"", "Encryption|Encryption completed !",
+              [](PgpTest &t) {
+                  const GpgResult r = gpg({"-d", t.box.home() + "/p.pgp"});
+                  EXPECT_EQ(r.out, kPlain) << r.err.toStdString();
+              }},
         Shape{"DecryptRecoversTheName",
               [](PgpTest &t) {
                   gpgMessage(t, t.box.home() + "/sub/m.pgp",
