@@ -56,27 +56,28 @@ void acceptChoice(QWidget *owner, const FileOperation &operation, int16_t choice
 }
 
 // Status text, command line, preparation, PGP and "Ready." for one file. False when
-// the command line does not fit its buffer: then nothing has run.
+// the command line does not fit its buffer or PGP could not be started: then the
+// file is untouched and the run ends with a stop box saying why.
 bool runOnFile(MainWindow &window, FileOperation &operation, const std::string &path)
 {
     window.setStatusText(QString::fromStdString(operation.statusText(path)));
     CommandLineBuffer line;
     operation.buildCommandLine(path, line);
+    const char *refusal = nullptr;
     if (!line.fits()) {
-        window.setStatusText(QStringLiteral("Ready."));
-        platform::dialogs::messageBox(
-            &window,
-            "Can't process " + path +
-                "\nThe PGP command line would be longer than 255 characters: "
-                "the path or the recipients are too long.",
-            operation.completionCaption(), Icon::Stop, Buttons::OK);
-        return false;
+        refusal = "\nThe PGP command line would be longer than 255 characters: "
+                  "the path or the recipients are too long.";
+    } else {
+        operation.prepare(path);
+        if (!operation.run(line))
+            refusal = "\nPGP could not be started: its DOS window did not open.";
     }
-    operation.prepare(path);
-    operation.run(line);
     window.setStatusText(QStringLiteral("Ready."));
     repaintWindow(window);
-    return true;
+    if (refusal)
+        platform::dialogs::messageBox(&window, "Can't process " + path + refusal,
+                                      operation.completionCaption(), Icon::Stop, Buttons::OK);
+    return refusal == nullptr;
 }
 
 void showCompletion(MainWindow &window, const FileOperation &operation)
@@ -109,9 +110,9 @@ private:
 
 } // namespace
 
-void FileOperation::run(const CommandLineBuffer &line)
+bool FileOperation::run(const CommandLineBuffer &line)
 {
-    runPgpAndWait(line.text());
+    return runPgpAndWait(line.text());
 }
 
 void processListedFiles(MainWindow &window, FileOperation &operation)

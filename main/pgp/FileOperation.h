@@ -22,8 +22,8 @@ public:
     // The command line of one file for the current choice and options.
     virtual void buildCommandLine(const std::string &path, CommandLineBuffer &line) = 0;
     virtual void prepare(const std::string &path) { (void)path; }
-    // Runs the built command line and waits for PGP.
-    virtual void run(const CommandLineBuffer &line);
+    // Runs the built command line and waits for PGP; false when PGP could not start.
+    virtual bool run(const CommandLineBuffer &line);
     virtual const char *completionText() const = 0;
     virtual const char *completionCaption() const = 0;
     // Sign / Check holds CheckPassword at 0 for the whole run.

@@ -204,10 +204,8 @@ void SignOperation::buildCommandLine(const std::string &path, CommandLineBuffer 
     }
 }
 
-void SignOperation::run(const CommandLineBuffer &line)
+bool SignOperation::run(const CommandLineBuffer &line)
 {
-    if (operationState().dialogChoice == 2)
-        runPgpBatchFile(line.text(), true);
-    else
-        runPgpAndWait(line.text(), true);
+    return operationState().dialogChoice == 2 ? runPgpBatchFile(line.text(), true)
+                                              : runPgpAndWait(line.text(), true);
 }

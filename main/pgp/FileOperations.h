@@ -32,7 +32,7 @@ public:
     std::string statusText(const std::string &path) const override;
     void buildCommandLine(const std::string &path, CommandLineBuffer &line) override;
     // Check runs through the batch file; every choice waits for both titles.
-    void run(const CommandLineBuffer &line) override;
+    bool run(const CommandLineBuffer &line) override;
     const char *completionText() const override { return "Action completed !"; }
     const char *completionCaption() const override { return "Sign / Check"; }
     bool holdsCheckPassword() const override { return true; }

@@ -14,7 +14,7 @@
 
 namespace windows = platform::windows;
 
-void runPgpAndWait(std::string_view commandLine, bool alsoDashTitle)
+bool runPgpAndWait(std::string_view commandLine, bool alsoDashTitle)
 {
     _MovePif(0);
     const unsigned started = platform::exec::winExec(commandLine, platform::exec::SwShowNormal);
@@ -34,9 +34,10 @@ void runPgpAndWait(std::string_view commandLine, bool alsoDashTitle)
         }
     }
     _RemovePif(0);
+    return pid > 0;
 }
 
-void runPgpBatchFile(std::string_view pgpCommandLine, bool alsoDashTitle)
+bool runPgpBatchFile(std::string_view pgpCommandLine, bool alsoDashTitle)
 {
     namespace dosfs = platform::dosfs;
     _GoHome();
@@ -48,13 +49,13 @@ void runPgpBatchFile(std::string_view pgpCommandLine, bool alsoDashTitle)
     text += batch;
     const int handle = dosfs::lcreat(batch);
     if (handle < 0)
-        return;
+        return false;
     const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
     const bool written = dosfs::lwrite(handle, bytes) == static_cast<long>(bytes.size());
-    if (dosfs::lclose(handle) == 0 && written)
-        runPgpAndWait("vellora.bat", alsoDashTitle);
+    const bool ran = dosfs::lclose(handle) == 0 && written && runPgpAndWait("vellora.bat", alsoDashTitle);
     // The batch deletes itself as its last line; a window closed before that line
     // (or a run that never started) must not leave it behind.
     if (dosfs::exists(batch))
         dosfs::removeFile(batch);
+    return ran;
 }

@@ -57,17 +57,18 @@ public:
 
     Sandbox box;
 
+    // The log's "exec" lines of pgp.exe.
+    static QStringList pgpExecs(const QStringList &log);
+    static QStringList boxes(const QStringList &log);
+    // The List at the log's last "list": file names, "*" appended when selected.
+    static QStringList lastList(const QStringList &log);
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // Runs vellora over the script (nothing added to it); the log afterwards.
     QStringList runVellora(const QStringList &script, const QByteArray &ini);
-    // The log's "exec" lines of pgp.exe.
-    static QStringList pgpExecs(const QStringList &log);
-    static QStringList boxes(const QStringList &log);
-    // The List at the log's last "list": file names, "*" appended when selected.
-    static QStringList lastList(const QStringList &log);
 
     QString home() const { return box.home(); }
     void write(const QString &name, const QByteArray &data) { box.writeFile(home() + "/" + name, data); }

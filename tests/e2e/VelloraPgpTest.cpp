@@ -350,3 +350,22 @@ TEST_F(PgpTest, OverlongCommandLineIsRefused)
     EXPECT_EQ(lastList(log), QStringList{"a.txt"});
     EXPECT_FALSE(QFile::exists(home() + "/a.pgp"));
 }
+
+// Without its DOS window PGP cannot start: no success is reported, the file stays.
+TEST(PgpStart, NoDosWindowIsReported)
+{
+    Sandbox box;
+    const QString dir = box.isolatedProgramDirectory({"vellora", "libvellkit.so", "pgp.pif", "vellora.pif"});
+    box.writeFile(box.home() + "/a.txt", "a");
+    box.writeIni(kIni);
+    box.writeScript({"drop c:\\a.txt", "command 232", "SIGN_DIALOG press 202", "box OK", "list", "quit"});
+    const Sandbox::Result r = box.run(dir + "/vellora");
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    const QStringList log = box.log();
+    EXPECT_EQ(PgpTest::boxes(log),
+              QStringList{"box Sign / Check|Can't process c:\\a.txt\\nPGP could not be started: its DOS "
+                          "window did not open.|stop|OK -> OK"});
+    EXPECT_EQ(PgpTest::lastList(log), QStringList{"a.txt"});
+    EXPECT_TRUE(QFile::exists(dir + "/pgp.pif"));
+}
