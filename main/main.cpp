@@ -4,6 +4,7 @@
 #include "StartChecks.h"
 
 #include "platform/base/paths.h"
+#include "platform/images/images.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     platform::provideRuntimeBase();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    platform::images::useDirectStandardIcons();
 
     std::string arguments;
     for (int i = 1; i < argc; ++i) {

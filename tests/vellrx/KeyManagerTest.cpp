@@ -156,3 +156,43 @@ TEST_F(KeyManager, PanoramaBuildsItsCommandLines)
         << box.log().join('\n').toStdString();
     EXPECT_TRUE(box.log().contains("dialog KEYMNG_DIALOG \"Panorama of Key Management commands...\" -> press 2"));
 }
+
+TEST_F(KeyManager, GenerateMakesAKeyGnuPGTakesAndAFileKeyShowsGnuPGsIdAndFingerprint)
+{
+    gpgKey("Carol <carol@x.org>", box.home() + "/carol.asc");
+    const QStringList log = run({
+        "command 114",
+        "in \"Key Manager\" command 110",
+        "type 1024",
+        "type Erin <erin@x.org>",
+        "type pw",
+        "type pw",
+        "in \"Key Manager\" command 111",
+        "ZONE1BRW_DIALOG 160=c:\\carol.asc press 169",
+        "in \"Key Manager\" select 3",
+        "in \"Key Manager\" list",
+        "in \"Key Manager\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    EXPECT_TRUE(log.contains("exec c:\\pgp\\pgp.exe -kg"));
+    EXPECT_TRUE(log.contains("entry Erin")) << log.join('\n').toStdString();
+    // Carol's panes carry GnuPG's own key ID and fingerprint.
+    QByteArray colons;
+    tool("gpg", {"--with-colons", "--fingerprint", "carol@x.org"}, {}, &colons);
+    QString fpr;
+    for (const QByteArray &line : colons.split('\n'))
+        if (line.startsWith("fpr:") && fpr.isEmpty())
+            fpr = QString::fromLatin1(line.split(':').value(9));
+    ASSERT_EQ(fpr.size(), 40);
+    QString spaced;
+    for (int i = 0; i < 40; i += 4)
+        spaced += (i ? " " : "") + fpr.mid(i, 4);
+    EXPECT_TRUE(log.contains("pane " + fpr.right(8))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("pane " + spaced)) << spaced.toStdString();
+    // Erin's key, exported by pgp.exe, imports into GnuPG.
+    ASSERT_EQ(tool(box.pgpDir() + "/pgp.exe", {"-kxa", "Erin", box.root() + "/erin.asc"}), 0);
+    EXPECT_EQ(tool("gpg", {"--batch", "--import", box.root() + "/erin.asc"}), 0);
+    QByteArray keys;
+    tool("gpg", {"--list-keys", "erin@x.org"}, {}, &keys);
+    EXPECT_TRUE(keys.contains("Erin <erin@x.org>")) << keys.toStdString();
+}
