@@ -95,8 +95,20 @@ int aliasOf(int id)
 
 } // namespace
 
+// The window's icon lives in a static library's resources, which the linker drops
+// unless they are registered by name (outside any namespace).
+static void initWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vellora);
+        return true;
+    }();
+    (void)done;
+}
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    initWindowResources();
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

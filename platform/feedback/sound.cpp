@@ -70,8 +70,9 @@ private:
 // A complete RIFF WAVE image, checked by the caller, in the GUI thread.
 extern "C" __attribute__((visibility("default"))) bool vellora_play_wave(const std::byte *wave, std::size_t size)
 {
+    // Without an audio device sound is off: nothing fails.
     if (!audioAvailable())
-        return false;
+        return true;
     static QPointer<SoundCache> cache;
     if (!cache)
         cache = new SoundCache(QCoreApplication::instance());
