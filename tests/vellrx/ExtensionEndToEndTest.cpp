@@ -127,8 +127,8 @@ TEST(Extension, ASecondStartOfTheSameModeOpensNoSecondWindow)
     Sandbox box;
     box.writeScript({
         "command 177",
-        "command 177",
-        "command 180",
+        "in \"Vellora 1.4d\" command 177",
+        "in \"Vellora 1.4d\" command 180",
         "in \"PGP Configuration\" list",
         "in \"Password Generator\" list",
         "in \"Vellora 1.4d\" quit",
