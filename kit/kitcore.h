@@ -59,6 +59,9 @@ std::optional<std::string> makeEntry(std::string_view path);
 std::string entryToName(std::string_view entry);
 bool match(std::string_view pattern, std::string_view name);
 
+// The day number of a date: 1 January 1996 is day 1 (every fourth year a leap year).
+int32_t dayNumber(int year, int month, int day);
+
 // Feedback: the shared wait-cursor frame (0..13) and random seed.
 int waitCursorFrame();
 int32_t rndSeed();
