@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "StartChecks.h"
+#include "Tools.h"
 
 #include "platform/windows/windows.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     MainWindow window;
     QObject::connect(&window, &MainWindow::quitPosted, &app,
                      [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    installTools(window);
     window.setupWindow();
     window.show();
     return app.exec();

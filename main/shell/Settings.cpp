@@ -13,10 +13,10 @@ int16_t readFlag(std::string_view section, std::string_view key, int16_t def)
     return platform::profile::getInt(section, key, def, kIniFile) != 0 ? 1 : 0;
 }
 
-void writeDigit(std::string_view section, std::string_view key, int16_t value)
+bool writeDigit(std::string_view section, std::string_view key, int16_t value)
 {
     const char digit[2] = {static_cast<char>('0' + (value != 0 ? 1 : 0)), '\0'};
-    platform::profile::write(section, key, std::string_view(digit, 1), kIniFile);
+    return platform::profile::write(section, key, std::string_view(digit, 1), kIniFile);
 }
 
 struct FlagKey {
@@ -60,23 +60,39 @@ void loadSettings()
     takeSettingsSnapshot();
 }
 
-void saveSettings()
+bool saveSettings()
 {
     const Settings &s = settings();
+    bool ok = true;
     for (const FlagKey &k : kSettingsKeys)
-        writeDigit(kSettingsSection, k.key, s.values.*k.member);
+        ok = writeDigit(kSettingsSection, k.key, s.values.*k.member) && ok;
+    return ok;
 }
 
-void saveDictionarySettings()
+bool saveDictionarySettings()
 {
     const Settings &s = settings();
+    bool ok = true;
     for (std::size_t i = 0; i < kDictionaryKeys.size(); ++i)
-        writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]);
+        ok = writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]) && ok;
+    return ok;
 }
 
 void takeSettingsSnapshot()
 {
     settings().snapshot = settings().values;
+}
+
+void takeSettingsSnapshot(SnapshotPart part)
+{
+    Settings &s = settings();
+    const std::array<int16_t, 6> dictionaries = s.snapshot.dictionaries;
+    if (part == SnapshotPart::General) {
+        s.snapshot = s.values;
+        s.snapshot.dictionaries = dictionaries;
+    } else {
+        s.snapshot.dictionaries = s.values.dictionaries;
+    }
 }
 
 bool settingsChanged()
