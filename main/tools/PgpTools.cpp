@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "Settings.h"
+#include "ToolBoxes.h"
 
 #include "vellkit.h"
 
@@ -66,7 +67,7 @@ std::string dosPromptBatch(const std::string &pgpExePath, const std::string &pro
 
 void dosPrompt()
 {
-    _GoHome();
+    tools::goHome();
     const std::string batch = dosPromptBatch(program().pgpExePath, program().programDirectory);
     const int file = dosfs::lcreat("vellora.bat");
     if (file >= 0) {

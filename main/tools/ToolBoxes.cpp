@@ -1,6 +1,9 @@
 #include "ToolBoxes.h"
 
+#include "Program.h"
 #include "Settings.h"
+
+#include "vellkit.h"
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
@@ -28,6 +31,14 @@ void warning(QWidget *owner, std::string_view text, std::string_view caption)
 void information(QWidget *owner, std::string_view text, std::string_view caption)
 {
     dlg::messageBox(owner, text, caption, dlg::Icon::Information, dlg::Buttons::OK);
+}
+
+void goHome()
+{
+    _GoHome();
+    const std::string &dir = program().programDirectory;
+    if (dir.size() >= 2 && dir[1] == ':' && platform::dosfs::setCurrentDrive(dir[0]))
+        platform::dosfs::changeDirectory(dir.size() > 3 && dir.back() == '\\' ? dir.substr(0, dir.size() - 1) : dir);
 }
 
 } // namespace tools

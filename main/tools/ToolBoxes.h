@@ -1,4 +1,5 @@
-// Message boxes that several tools show.
+// What several tools share: their message boxes, and making the program directory
+// current.
 #pragma once
 
 #include <string_view>
@@ -11,5 +12,10 @@ namespace tools {
 void settingsNotWritten(QWidget *owner);
 void warning(QWidget *owner, std::string_view text, std::string_view caption);
 void information(QWidget *owner, std::string_view text, std::string_view caption);
+
+// _GoHome, also for this program's own view of the current drive and directory (the
+// library keeps its own), so that relative names such as "vellora.bat" or the
+// dictionaries name the program directory's files on both sides.
+void goHome();
 
 } // namespace tools
