@@ -36,20 +36,6 @@ bool sameFile(int fd, std::string_view dosPath)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens a file to read its bytes: only a regular file has any (a directory opens on
-// Linux, never on DOS).
-int openSource(std::string_view dosPath)
-{
-    int fd = kit::openDos(dosPath, O_RDONLY);
-    struct stat st{};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 bool isWriteError(int err)
 {
     return err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS;
@@ -183,7 +169,7 @@ extern "C" int16_t _Copy(const char *source, const char *destination, int16_t qu
         return OpenFailed;
     if (std::strcmp(source, destination) == 0)
         return Ok;
-    platform::UniqueFd in(openSource(source));
+    platform::UniqueFd in(kit::openRegular(source));
     if (!in)
         return OpenFailed;
     // Two names of one file: creating the destination would empty the source.
@@ -246,7 +232,7 @@ extern "C" int16_t _Append(const char *target, const char *source)
     const off_t oldLength = ::lseek(out.get(), 0, SEEK_END);
     if (oldLength < 0)
         return WriteFailed;
-    platform::UniqueFd in(openSource(source));
+    platform::UniqueFd in(kit::openRegular(source));
     if (!in)
         return OpenFailed;
     // Another name of the target itself: as with the same text, nothing to do.
@@ -268,7 +254,7 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
 {
     if (!path)
         return OpenFailed;
-    platform::UniqueFd in(openSource(path));
+    platform::UniqueFd in(kit::openRegular(path));
     if (!in)
         return OpenFailed;
     const std::string_view p(path);

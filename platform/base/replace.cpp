@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -47,7 +48,7 @@ std::string resolveLink(const std::string &path)
 
 AtomicFile::AtomicFile(AtomicFile &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), pending_(std::exchange(other.pending_, false)),
-      temp_(std::move(other.temp_)), destination_(std::move(other.destination_))
+      wipe_(std::exchange(other.wipe_, false)), temp_(std::move(other.temp_)), destination_(std::move(other.destination_))
 {
 }
 
@@ -57,6 +58,7 @@ AtomicFile &AtomicFile::operator=(AtomicFile &&other) noexcept
         discard();
         fd_ = std::exchange(other.fd_, -1);
         pending_ = std::exchange(other.pending_, false);
+        wipe_ = std::exchange(other.wipe_, false);
         temp_ = std::move(other.temp_);
         destination_ = std::move(other.destination_);
     }
@@ -141,8 +143,34 @@ bool AtomicFile::commit()
     return true;
 }
 
+void AtomicFile::overwriteWithZeros()
+{
+    UniqueFd own;
+    int fd = fd_;
+    if (fd < 0) {
+        own.reset(::open(temp_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+        fd = own.get();
+    }
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return;
+    static const char zeros[65536] = {};
+    for (off_t at = 0; at < st.st_size;) {
+        const auto n = static_cast<std::size_t>(std::min<off_t>(st.st_size - at, sizeof zeros));
+        const ssize_t done = ::pwrite(fd, zeros, n, at);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;
+        at += done;
+    }
+    ::fdatasync(fd);
+}
+
 void AtomicFile::discard()
 {
+    if (pending_ && wipe_)
+        overwriteWithZeros();
     if (fd_ >= 0)
         ::close(std::exchange(fd_, -1));
     if (pending_) {

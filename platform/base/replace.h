@@ -45,10 +45,15 @@ public:
     bool commit();
     // Removes the temporary file (nothing when committed or never opened).
     void discard();
+    // A version that holds secrets: discard() overwrites it with zeros first.
+    void wipeOnDiscard() { wipe_ = true; }
 
 private:
+    void overwriteWithZeros();
+
     int fd_ = -1;
     bool pending_ = false; // a temporary file exists under temp_
+    bool wipe_ = false;
     std::string temp_;
     std::string destination_;
 };
