@@ -84,6 +84,35 @@ int openDos(std::string_view dosPath, int flags, int mode)
     return ::open(native->c_str(), flags | O_CLOEXEC, mode);
 }
 
+int openRegular(std::string_view dosPath)
+{
+    int fd = openDos(dosPath, O_RDONLY);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+bool namesSameFile(std::string_view a, std::string_view b)
+{
+    namespace dosfs = platform::dosfs;
+    if (equalNoCase(dosfs::fullPath(a), dosfs::fullPath(b)))
+        return true;
+    const auto na = dosfs::toNative(a), nb = dosfs::toNative(b);
+    struct stat sa{}, sb{};
+    return na && nb && ::stat(na->c_str(), &sa) == 0 && ::stat(nb->c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string_view fileNamePart(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 bool readWholeFile(std::string_view dosPath, std::string &out)
 {
     int fd = openDos(dosPath, O_RDONLY);

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "platform/dialogs/dialogs.h"
+#include "platform/dosfs/dosfs.h"
 #include "platform/profile/profile.h"
 
 #include <string>
@@ -65,8 +67,9 @@ bool saveSettings()
     const Settings &s = settings();
     bool ok = true;
     for (const FlagKey &k : kSettingsKeys)
-        ok = writeDigit(kSettingsSection, k.key, s.values.*k.member) && ok;
-    return ok;
+        if (!writeDigit(kSettingsSection, k.key, s.values.*k.member))
+            return false;
+    return true;
 }
 
 bool saveDictionarySettings()
@@ -74,8 +77,9 @@ bool saveDictionarySettings()
     const Settings &s = settings();
     bool ok = true;
     for (std::size_t i = 0; i < kDictionaryKeys.size(); ++i)
-        ok = writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]) && ok;
-    return ok;
+        if (!writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]))
+            return false;
+    return true;
 }
 
 void takeSettingsSnapshot()
@@ -100,23 +104,34 @@ bool settingsChanged()
     return !(settings().values == settings().snapshot);
 }
 
-void flushSettings()
+bool flushSettings()
 {
-    platform::profile::write(std::nullopt, std::nullopt, std::nullopt, kIniFile);
+    return platform::profile::write(std::nullopt, std::nullopt, std::nullopt, kIniFile);
 }
 
-void writeAlwaysOnTop(int16_t value)
+bool writeAlwaysOnTop(int16_t value)
 {
     settings().alwaysOnTop = value != 0 ? 1 : 0;
-    writeDigit(kSettingsSection, "AlwaysOnTop", settings().alwaysOnTop);
-    flushSettings();
+    const bool written = writeDigit(kSettingsSection, "AlwaysOnTop", settings().alwaysOnTop);
+    return flushSettings() && written;
 }
 
-void writeLastBackup(int32_t dayNumber)
+bool writeLastBackup(int32_t dayNumber)
 {
     settings().lastBackup = dayNumber;
-    platform::profile::write(kSettingsSection, "LastBackup", std::to_string(dayNumber), kIniFile);
-    flushSettings();
+    const bool written =
+        platform::profile::write(kSettingsSection, "LastBackup", std::to_string(dayNumber), kIniFile);
+    return flushSettings() && written;
+}
+
+void showSettingsNotWritten(QWidget *owner)
+{
+    // Named as the user finds it: through the drive map where a drive covers it.
+    const std::string native = platform::profile::profilePath(kIniFile);
+    const std::string name = platform::dosfs::toDos(native).value_or(native);
+    platform::dialogs::messageBox(owner, "The file \"" + name + "\" could not be written !",
+                                  "Vellora", platform::dialogs::Icon::Stop,
+                                  platform::dialogs::Buttons::OK);
 }
 
 bool disablePathWarning()

@@ -115,7 +115,7 @@ void DictMngrDialog::save()
     if (saveDictionarySettings())
         takeSettingsSnapshot(SnapshotPart::Dictionaries);
     else
-        tools::settingsNotWritten(this);
+        showSettingsNotWritten(this);
     flushSettings();
 }
 

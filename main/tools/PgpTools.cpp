@@ -25,8 +25,8 @@ void backupKeyrings(MainWindow &window)
     const auto drive = FindFileDialog::selectDrive(&window, QStringLiteral("Backup Keyrings..."));
     if (!drive)
         return;
-    if (_BackupKR(drive->c_str()) == 0)
-        writeLastBackup(_GetElapsedTime());
+    if (_BackupKR(drive->c_str()) == 0 && !writeLastBackup(_GetElapsedTime()))
+        showSettingsNotWritten(&window);
 }
 
 void restoreKeyrings(MainWindow &window)
@@ -52,7 +52,8 @@ void backupReminder(MainWindow &window)
     } else if (answer == dlg::IdCancel &&
                dlg::messageBox(&window, "Do you want to disable the automatic reminder ?", "Vellora",
                                dlg::Icon::Question, dlg::Buttons::YesNo) == dlg::IdYes) {
-        writeLastBackup(0);
+        if (!writeLastBackup(0))
+            showSettingsNotWritten(&window);
     }
 }
 

@@ -122,7 +122,7 @@ void SettingsDialog::save()
     if (saveSettings())
         takeSettingsSnapshot(SnapshotPart::General);
     else
-        tools::settingsNotWritten(this);
+        showSettingsNotWritten(this);
     flushSettings();
     setModeText();
     done(kSave);

@@ -1,27 +1,17 @@
 #include "ToolBoxes.h"
 
 #include "Program.h"
-#include "Settings.h"
 
 #include "vellkit.h"
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/profile/profile.h"
 
 #include <string>
 
 namespace dlg = platform::dialogs;
 
 namespace tools {
-
-void settingsNotWritten(QWidget *owner)
-{
-    const std::string native = platform::profile::profilePath(kIniFile);
-    const std::string name = platform::dosfs::toDos(native).value_or(native);
-    dlg::messageBox(owner, "The file \"" + name + "\" could not be written !", "Vellora", dlg::Icon::Stop,
-                    dlg::Buttons::OK);
-}
 
 void warning(QWidget *owner, std::string_view text, std::string_view caption)
 {
