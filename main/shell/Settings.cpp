@@ -65,7 +65,6 @@ void loadSettings()
 bool saveSettings()
 {
     const Settings &s = settings();
-    bool ok = true;
     for (const FlagKey &k : kSettingsKeys)
         if (!writeDigit(kSettingsSection, k.key, s.values.*k.member))
             return false;
@@ -75,7 +74,6 @@ bool saveSettings()
 bool saveDictionarySettings()
 {
     const Settings &s = settings();
-    bool ok = true;
     for (std::size_t i = 0; i < kDictionaryKeys.size(); ++i)
         if (!writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]))
             return false;
