@@ -58,7 +58,10 @@ bool copyKeyFile(const std::string &source, const std::string &destination)
     auto native = dosfs::toNative(destination);
     if (!native)
         return false;
-    const bool ok = platform::replaceFile(*native, data, 0600);
+    platform::AtomicFile copy;
+    // Key material: a copy that fails half-way is overwritten before it goes.
+    copy.wipeOnDiscard();
+    const bool ok = copy.open(*native, 0600) && copy.write(data) && copy.commit();
     platform::feedback::yield();
     return ok;
 }
