@@ -42,10 +42,12 @@ public:
         setEnv("VELLORA_DRIVES", "C=" + home() + ";A=" + driveA() + ",removable" + more);
     }
 
-    // Runs vellora over `lines` (quit added) on `date` ("2026-12-22", empty: today).
+    // Runs vellora over `lines` (quit added unless they hold it) on `date` ("2026-12-22",
+    // empty: today).
     QStringList runScript(QStringList lines, const QStringList &args = {}, const QString &date = {})
     {
-        lines << "quit";
+        if (!lines.contains("quit"))
+            lines << "quit";
         writeScript(lines);
         QFile::remove(logPath());
         const Result r = date.isEmpty() ? run(vellora(), args)
