@@ -26,8 +26,8 @@ namespace filescan {
 namespace {
 
 constexpr std::size_t kMaxPath = 255;
-constexpr std::size_t kBatch = 4096;
-constexpr auto kBatchTime = std::chrono::milliseconds(100);
+constexpr std::size_t kBatch = 16384;
+constexpr auto kBatchTime = std::chrono::milliseconds(200);
 
 using platform::text::toLower;
 
@@ -228,7 +228,8 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
             items.push_back({name, type == DT_DIR});
     }
     dir.reset();
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.name < b.name; });
+    std::sort(items.begin(), items.end(),
+              [](const Item &a, const Item &b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
 
     const std::string lowerDos = toLower(dos);
     const bool junkDir = w.junkRule && hasJunkWord(lowerDos);
@@ -265,10 +266,14 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
                 return full_ ? kListFull : 0;
         }
     }
+    // Between directories the program stays responsive; the List takes the entries in
+    // batches.
+    if (tick_ && !tick_())
+        stopped_ = true;
+    if (stopped_)
+        return 0;
     if (!w.recurse || !hasSubdirectories)
         return 0;
-    if (!flush(w))
-        return full_ ? kListFull : 0;
     for (const Item &item : items) {
         if (!item.directory)
             continue;

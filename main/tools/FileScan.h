@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ private:
     Tick tick_;
     std::vector<std::string> otherRoots_;
     std::vector<std::pair<std::string, std::string>> mounts_; // mount point, type
-    std::set<std::string> listed_; // paths already in the List (one file, one entry)
+    std::unordered_set<std::string> listed_; // paths already in the List (one file, one entry)
     bool stopped_ = false;
     bool full_ = false;
     int64_t delivered_ = 0;
