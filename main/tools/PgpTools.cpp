@@ -20,6 +20,14 @@ namespace dosfs = platform::dosfs;
 
 namespace pgptools {
 
+void updateRecipientList(MainWindow &window)
+{
+    window.setStatusText(QStringLiteral("Updating Recipient List..."));
+    _UpdateRL(0);
+    window.setStatusText(QStringLiteral("Ready."));
+    dlg::messageBox(&window, "Recipient List updated !", "Vellora", dlg::Icon::Information, dlg::Buttons::OK);
+}
+
 void backupKeyrings(MainWindow &window)
 {
     const auto drive = FindFileDialog::selectDrive(&window, QStringLiteral("Backup Keyrings..."));

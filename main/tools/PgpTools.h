@@ -8,6 +8,7 @@ class MainWindow;
 
 namespace pgptools {
 
+void updateRecipientList(MainWindow &window);
 void backupKeyrings(MainWindow &window);
 void restoreKeyrings(MainWindow &window);
 // The reminder of a keyring backup older than 30 days (the last step of set-up).

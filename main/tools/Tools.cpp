@@ -17,6 +17,7 @@ void installTools(MainWindow &window)
     w->startupReminder = [w] { pgptools::backupReminder(*w); };
     w->setCommandHandler(cmd::DictionaryManager, [w] { DictMngrDialog(w).run(); });
     w->setCommandHandler(cmd::Find, [w] { FindFileDialog(w).run(); });
+    w->setCommandHandler(cmd::UpdateRecipients, [w] { pgptools::updateRecipientList(*w); });
     w->setCommandHandler(cmd::BackupKeyrings, [w] { pgptools::backupKeyrings(*w); });
     w->setCommandHandler(cmd::RestoreKeyrings, [w] { pgptools::restoreKeyrings(*w); });
     w->setCommandHandler(cmd::DosPrompt, [] { pgptools::dosPrompt(); });

@@ -167,6 +167,23 @@ TEST_F(PgpTools, StayTuned)
     EXPECT_EQ(ToolsSandbox::boxes(log), QStringList{failed});
 }
 
+// The DOS window choice goes into pgp.pif at once with OK; the other values wait for
+// Save or the exit question.
+TEST_F(PgpTools, SettingsWriteTheDosWindowChoiceAtOnce)
+{
+    const QString pif = box.programDir() + "/pgp.pif";
+    ASSERT_EQ(box.readFile(pif).at(99), '\x10');
+    EXPECT_TRUE(ToolsSandbox::boxes(box.runScript({"command 115", "SETTINGS_DIALOG 137=1 press 141"})).isEmpty());
+    EXPECT_EQ(box.readFile(pif).at(99), '\x00');
+    box.runScript({"command 115", "SETTINGS_DIALOG 136=1 press 2"});
+    EXPECT_EQ(box.readFile(pif).at(99), '\x00');
+    const QStringList log = box.runScript({"command 115", "SETTINGS_DIALOG 136=1 133=1 press 141", "quit", "box No"});
+    EXPECT_EQ(ToolsSandbox::boxes(log),
+              QStringList{"box Vellora|Save settings before exiting ?|question|YesNoCancel -> No"});
+    EXPECT_EQ(box.readFile(pif).at(99), '\x10');
+    EXPECT_EQ(box.iniValue("ProcessMode"), QByteArray());
+}
+
 // Every link of the help file and the news page leads to an anchor or a file that exists.
 TEST(HelpDocuments, EveryLinkHasItsTarget)
 {
