@@ -3,6 +3,7 @@
 // question; Settings' and the Dictionary Manager's Saves each keep only their part.
 #include "ToolsSandbox.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using e2e::ToolsSandbox;
@@ -108,6 +109,39 @@ TEST_F(Dictionaries, MissingDictionary)
                          box("Error", "Error : can't open \"names.dct\" !", "stop"),
                          box("Delete a Word", "Can't find this word in the dictionary !", "exclamation")}));
     EXPECT_FALSE(QFile::exists(dct("names.dct")));
+}
+
+// A word that does not fit on the disk: the dictionary is cut back to what it was and
+// the failure is told.
+TEST_F(Dictionaries, FailedAddLeavesTheDictionaryAsItWas)
+{
+    QProcess probe;
+    probe.start("unshare", {"-m", "--propagation", "private", "true"});
+    probe.waitForFinished();
+    if (probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    // One whole page of words: the new one needs another page, and there is none.
+    QByteArray words;
+    for (int i = 0; i < 409; ++i)
+        words += "word" + QByteArray::number(1000 + i) + "\r\n";
+    words += "abcd\r\n";
+    ASSERT_EQ(words.size(), 4096);
+    sandbox.writeFile(dct("personal.dct"), words);
+    // personal.dct lives on a small full disk, bound over its name in the program directory.
+    const QString disk = sandbox.root() + "/disk";
+    QDir().mkpath(disk);
+    const QString personal = dct("personal.dct");
+    const QString setUp = "mount -t tmpfs -o size=64k tmpfs '" + disk + "' && cp '" + personal + "' '" + disk +
+                          "/' && (dd if=/dev/zero of='" + disk + "/fill' bs=4k 2>/dev/null; true) && mount --bind '" +
+                          disk + "/personal.dct' '" + personal + "' && \"$0\"; cp '" + disk + "/personal.dct' '" +
+                          sandbox.root() + "/after.dct'";
+    sandbox.writeScript({kOpen, add("Personal", "beta"), "box Yes", "box OK", kClose, "quit"});
+    const auto r = sandbox.run("unshare", {"-m", "--propagation", "private", "sh", "-c", setUp, sandbox.vellora()});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(ToolsSandbox::boxes(sandbox.log()),
+              (QStringList{box("Add a Word", "Are you sure you want to add this word ?", "question", "Yes", "YesNo"),
+                           box("Error", "Error : can't write \"personal.dct\" !", "stop")}));
+    EXPECT_EQ(sandbox.readFile(sandbox.root() + "/after.dct"), words);
 }
 
 TEST_F(Dictionaries, HistoryOfTenWords)
