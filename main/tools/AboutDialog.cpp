@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/system/system.h"
 
+#include <QPixmap>
 #include <QPushButton>
 
 #include <cstdio>
@@ -16,6 +17,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent), ui_(std::make_uniqu
     setFixedSize(size());
     for (QWidget *w : findChildren<QWidget *>())
         w->setFont(stockfonts::varFont());
+    ui_->icon->setPixmap(QPixmap(QStringLiteral(":/vellora/VELLORA_ICON.png")));
     ui_->okButton->setDefault(true);
     connect(ui_->okButton, &QPushButton::clicked, this, [this] { done(1); });
 
