@@ -1,6 +1,6 @@
 #include "AboutDialog.h"
 
-#include "StockFonts.h"
+#include "ToolBoxes.h"
 #include "ui_ABOUT_DIALOG.h"
 
 #include "platform/dialogs/dialogs.h"
@@ -14,9 +14,7 @@
 AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::ABOUT_DIALOG>())
 {
     ui_->setupUi(this);
-    setFixedSize(size());
-    for (QWidget *w : findChildren<QWidget *>())
-        w->setFont(stockfonts::varFont());
+    tools::finishDialog(*this);
     ui_->icon->setPixmap(QPixmap(QStringLiteral(":/vellora/VELLORA_ICON.png")));
     ui_->okButton->setDefault(true);
     connect(ui_->okButton, &QPushButton::clicked, this, [this] { done(1); });

@@ -2,7 +2,6 @@
 
 #include "History.h"
 #include "Settings.h"
-#include "StockFonts.h"
 #include "ToolBoxes.h"
 #include "ui_DICTMNGR_DIALOG.h"
 
@@ -28,19 +27,6 @@ constexpr std::string_view kWordsSection = "Words";
 constexpr int kMaxWord = 253;
 constexpr const char *kNames[6] = {"Computer", "Literature", "Miscellaneous", "Names", "Personal", "Places"};
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 const std::array<const char *, 6> &DictMngrDialog::files()
@@ -54,11 +40,7 @@ DictMngrDialog::DictMngrDialog(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::DICTMNGR_DIALOG>())
 {
     ui_->setupUi(this);
-    setFixedSize(size());
-    for (QWidget *w : findChildren<QWidget *>())
-        w->setFont(stockfonts::varFont());
-    for (QPushButton *b : findChildren<QPushButton *>())
-        b->setAutoDefault(false);
+    tools::finishDialog(*this);
     boxes_ = {ui_->dictComputer, ui_->dictLiterature, ui_->dictMiscellaneous,
               ui_->dictNames, ui_->dictPersonal, ui_->dictPlaces};
     ui_->wordBox->lineEdit()->setMaxLength(kMaxWord);
@@ -193,7 +175,7 @@ void DictMngrDialog::addWord(std::string word, const char *file)
     if (last != '\n')
         tail = "\r\n";
     tail += word + "\r\n";
-    if (length < 0 || !writeAll(fd.get(), tail) || ::fsync(fd.get()) != 0) {
+    if (length < 0 || !platform::writeAll(fd.get(), tail) || ::fsync(fd.get()) != 0) {
         // Never half a word in the dictionary: back to what it was.
         if (length >= 0 && ::ftruncate(fd.get(), length) == 0)
             ::fsync(fd.get());

@@ -5,7 +5,6 @@
 #include "History.h"
 #include "MainWindow.h"
 #include "ClientArea.h"
-#include "StockFonts.h"
 #include "ToolBoxes.h"
 #include "ui_FINDFILE_DIALOG.h"
 #include "ui_SELDRV_DIALOG.h"
@@ -45,13 +44,23 @@ std::string trim(std::string_view s)
     return std::string(s.substr(begin, end - begin + 1));
 }
 
-void finishForm(QDialog &dialog)
+// Fills `list` with the drives of `kind` (_FindDrives), each the letter and a colon and
+// the label where _GetLabel gives one; selects `select`'s item, or the first.
+void fillDrives(QComboBox &list, int16_t kind, char select = 0)
 {
-    dialog.setFixedSize(dialog.size());
-    for (QWidget *w : dialog.findChildren<QWidget *>())
-        w->setFont(stockfonts::varFont());
-    for (QPushButton *b : dialog.findChildren<QPushButton *>())
-        b->setAutoDefault(false);
+    char drives[27] = {};
+    _FindDrives(drives, kind);
+    for (const char *d = drives; *d; ++d) {
+        std::string item{*d, ':'};
+        char label[256] = {};
+        if (_GetLabel(*d, label))
+            item += std::string(" ") + label;
+        list.addItem(QString::fromStdString(item));
+        if (*d == select)
+            list.setCurrentIndex(list.count() - 1);
+    }
+    if (!select && list.count() > 0)
+        list.setCurrentIndex(0);
 }
 
 } // namespace
@@ -90,25 +99,14 @@ FindFileDialog::FindFileDialog(MainWindow *window)
     : QDialog(window), find_(std::make_unique<Ui::FINDFILE_DIALOG>()), window_(window)
 {
     find_->setupUi(this);
-    finishForm(*this);
+    tools::finishDialog(*this);
     find_->whatBox->lineEdit()->setMaxLength(kMaxText);
     find_->whereBox->lineEdit()->setMaxLength(kMaxText);
     find_->whatBox->setInsertPolicy(QComboBox::NoInsert);
     find_->whereBox->setInsertPolicy(QComboBox::NoInsert);
 
     // 1, 2. Every drive in letter order, the current one selected.
-    char drives[27] = {};
-    _FindDrives(drives, 0);
-    const char current = platform::dosfs::currentDrive();
-    for (const char *d = drives; *d; ++d) {
-        std::string item{*d, ':'};
-        char label[256] = {};
-        if (_GetLabel(*d, label))
-            item += std::string(" ") + label;
-        find_->driveList->addItem(QString::fromStdString(item));
-        if (*d == current)
-            find_->driveList->setCurrentIndex(find_->driveList->count() - 1);
-    }
+    fillDrives(*find_->driveList, 0, platform::dosfs::currentDrive());
     // 3, 4.
     history::fill(*find_->whatBox, kWhatSection);
     history::fill(*find_->whereBox, kWhereSection);
@@ -137,18 +135,9 @@ FindFileDialog::FindFileDialog(QWidget *parent, const QString &title)
     : QDialog(parent), drive_(std::make_unique<Ui::SELDRV_DIALOG>())
 {
     drive_->setupUi(this);
-    finishForm(*this);
+    tools::finishDialog(*this);
     setWindowTitle(title);
-    char drives[27] = {};
-    _FindDrives(drives, 2);
-    for (const char *d = drives; *d; ++d) {
-        std::string item{*d, ':'};
-        char label[256] = {};
-        if (_GetLabel(*d, label))
-            item += std::string(" ") + label;
-        drive_->driveList->addItem(QString::fromStdString(item));
-    }
-    drive_->driveList->setCurrentIndex(drive_->driveList->count() > 0 ? 0 : -1);
+    fillDrives(*drive_->driveList, 2);
     drive_->okButton->setDefault(true);
     connect(drive_->okButton, &QPushButton::clicked, this, [this] {
         chosenDrive_ = drive_->driveList->currentText().left(2).toStdString();

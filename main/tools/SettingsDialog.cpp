@@ -3,7 +3,6 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "Settings.h"
-#include "StockFonts.h"
 #include "ToolBoxes.h"
 #include "ui_SETTINGS_DIALOG.h"
 
@@ -30,11 +29,7 @@ SettingsDialog::SettingsDialog(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::SETTINGS_DIALOG>())
 {
     ui_->setupUi(this);
-    setFixedSize(size());
-    for (QWidget *w : findChildren<QWidget *>())
-        w->setFont(stockfonts::varFont());
-    for (QPushButton *b : findChildren<QPushButton *>())
-        b->setAutoDefault(false);
+    tools::finishDialog(*this);
     // Enter cancels.
     ui_->cancelButton->setDefault(true);
     connect(ui_->okButton, &QPushButton::clicked, this, &SettingsDialog::ok);

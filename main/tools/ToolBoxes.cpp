@@ -1,11 +1,15 @@
 #include "ToolBoxes.h"
 
 #include "Program.h"
+#include "StockFonts.h"
 
 #include "vellkit.h"
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
+
+#include <QDialog>
+#include <QPushButton>
 
 #include <string>
 
@@ -21,6 +25,15 @@ void warning(QWidget *owner, std::string_view text, std::string_view caption)
 void information(QWidget *owner, std::string_view text, std::string_view caption)
 {
     dlg::messageBox(owner, text, caption, dlg::Icon::Information, dlg::Buttons::OK);
+}
+
+void finishDialog(QDialog &dialog)
+{
+    dialog.setFixedSize(dialog.size());
+    for (QWidget *w : dialog.findChildren<QWidget *>())
+        w->setFont(stockfonts::varFont());
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 void goHome()

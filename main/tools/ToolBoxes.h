@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+class QDialog;
 class QWidget;
 
 namespace tools {
@@ -15,5 +16,9 @@ void information(QWidget *owner, std::string_view text, std::string_view caption
 // library keeps its own), so that relative names such as "vellora.bat" or the
 // dictionaries name the program directory's files on both sides.
 void goHome();
+
+// A dialog as the templates make them: its size fixed, the dialog font throughout,
+// and no button taking Enter unless made the default.
+void finishDialog(QDialog &dialog);
 
 } // namespace tools

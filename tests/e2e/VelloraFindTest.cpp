@@ -87,6 +87,18 @@ TEST_F(Find, PatternSearches)
         EXPECT_EQ(o.paths, c.paths) << c.name;
         EXPECT_EQ(o.boxes, QStringList{c.paths.isEmpty() ? kNothing : found(int(c.paths.size()))}) << c.name;
     }
+    // Paths too long for the List's 255-character texts (the path, or the entry that
+    // shows its directory from column 64) are skipped, never cut.
+    const QString deep = "c:\\" + QString(60, 'd') + "\\" + QString(60, 'e') + "\\" + QString(60, 'f') + "\\" +
+                         QString(60, 'g');
+    const QString fits = deep + "\\" + QString(255 - deep.size() - 6, 'h') + ".long";
+    const QString over = deep + "\\" + QString(255 - deep.size() - 5, 'i') + ".long";
+    ASSERT_EQ(fits.size(), 255);
+    for (const QString &p : {fits, over})
+        file(box.home() + QString(p).mid(2).replace('\\', '/'));
+    const Outcome deepOne = search("270=*.long 273=c:\\ 274=1");
+    EXPECT_EQ(deepOne.boxes, QStringList{kNothing});
+
     // An empty What starts nothing.
     const Outcome empty = search("270= 274=1");
     EXPECT_EQ(empty.boxes, QStringList{"box Find File(s)|Please enter the pattern you want to use.\\n(Ex : *.doc; "

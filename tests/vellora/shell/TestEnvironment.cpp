@@ -59,4 +59,23 @@ void writeIni(const QByteArray &text)
         f.write(text);
 }
 
+void writeScript(const QStringList &lines)
+{
+    const QString root = isolate();
+    QFile::remove(root + "/script.txt.pos");
+    QFile::remove(root + "/log.txt");
+    QFile f(root + "/script.txt");
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write((lines.join('\n') + '\n').toUtf8());
+    qputenv("VELLORA_SCRIPT", QFile::encodeName(root + "/script.txt"));
+    qputenv("VELLORA_LOG", QFile::encodeName(root + "/log.txt"));
+}
+
+QStringList logLines()
+{
+    QFile f(isolate() + "/log.txt");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                       : QStringList();
+}
+
 } // namespace testenv

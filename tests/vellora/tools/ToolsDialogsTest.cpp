@@ -32,25 +32,8 @@
 
 namespace {
 
-void writeScript(const QStringList &lines)
-{
-    const QString root = testenv::isolate();
-    QFile::remove(root + "/script.txt.pos");
-    QFile::remove(root + "/log.txt");
-    QFile f(root + "/script.txt");
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write((lines.join('\n') + '\n').toUtf8());
-    qputenv("VELLORA_SCRIPT", QFile::encodeName(root + "/script.txt"));
-    qputenv("VELLORA_LOG", QFile::encodeName(root + "/log.txt"));
-}
-
-QStringList logLines()
-{
-    QFile f(testenv::isolate() + "/log.txt");
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+using testenv::logLines;
+using testenv::writeScript;
 
 bool checked(QWidget *dialog, int id)
 {
