@@ -310,6 +310,12 @@ void MainWindow::command(int id)
     case cmd::UnselectAll:
         listCommand(id);
         break;
+    case cmd::PgpConfiguration:
+        platform::exec::winExec("vellrx.exe /pc", platform::exec::SwShowNormal);
+        break;
+    case cmd::PasswordGenerator:
+        platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
+        break;
     default:
         runHandler(id);
         break;
