@@ -207,12 +207,13 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
         bool directory;
     };
     std::vector<Item> items;
-    std::unordered_map<std::string, int> folded; // lower-case name -> how many names fold to it
+    std::vector<std::string> capitalised; // names with capitals, hidden ones too
     while (dirent *e = ::readdir(dir.get())) {
         const char *name = e->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        ++folded[toLower(name)];
+        if (std::any_of(name, name + std::strlen(name), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            capitalised.emplace_back(name);
         if (name[0] == '.')
             continue; // hidden
         unsigned char type = e->d_type;
@@ -230,6 +231,18 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
     dir.reset();
     std::sort(items.begin(), items.end(),
               [](const Item &a, const Item &b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
+    // A name with capitals may be listed in lower case when no other name of the
+    // directory folds to the same text: then the lower-case spelling finds this file.
+    std::unordered_map<std::string, int> folded;
+    for (const std::string &name : capitalised)
+        ++folded[toLower(name)];
+    // (A name already in lower case is found as written: it always names itself.)
+    auto lowerNames = [&](const std::string &name, const std::string &lowerName) {
+        if (lowerName == name)
+            return true;
+        struct stat st{};
+        return folded[lowerName] == 1 && ::lstat(joinNative(native, lowerName.c_str()).c_str(), &st) != 0;
+    };
 
     const std::string lowerDos = toLower(dos);
     const bool junkDir = w.junkRule && hasJunkWord(lowerDos);
@@ -251,7 +264,7 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
         // Lower case only where it names this same file: a sibling that differs only
         // in case keeps the real names.
         const std::string lowerName = toLower(item.name);
-        const bool lower = lowerOk && (lowerName == item.name || folded[lowerName] == 1);
+        const bool lower = lowerOk && lowerNames(item.name, lowerName);
         std::string listed = lower ? toLower(path) : path;
         if (!listed_.insert(listed).second)
             continue;
@@ -278,7 +291,7 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
         if (!item.directory)
             continue;
         const std::string lowerName = toLower(item.name);
-        const bool childLower = lowerOk && (lowerName == item.name || folded[lowerName] == 1);
+        const bool childLower = lowerOk && lowerNames(item.name, lowerName);
         if (walk(w, dos + "\\" + item.name, joinNative(native, item.name.c_str()), childLower, true,
                  self.st_dev) == kListFull)
             return kListFull;

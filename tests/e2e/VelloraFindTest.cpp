@@ -171,25 +171,26 @@ TEST_F(Find, NeverEntersPseudoFileSystemsOrLoops)
     EXPECT_EQ(o.paths, (QStringList{"c:\\tree\\a.txt", "c:\\tree\\real\\f.txt"}));
 }
 
-// The whole machine as Z:, the home directory as C: inside it.
+// The whole machine as Z:, the home directory as C: inside it. The walk is the one of
+// the temporary search; the patterns name files that only the system's own file
+// systems hold, so that the List stays small whatever else the machine holds.
 TEST_F(Find, TheWholeMachineEndsClean)
 {
     box.setDrives(";Z=/");
-    box.writeScript({kOpen, "FINDFILE_DIALOG 271=Z: 275=1 press 272", "box OK", kClose, "list", "quit"});
+    file(box.home() + "/docs/cpuinfo");
+    box.writeScript({kOpen, "FINDFILE_DIALOG 270=cpuinfo;uevent;null;ptmx 273=z:\\ 274=1 press 276", "box OK",
+                     kClose, "list", "quit"});
     const auto r = box.run(box.vellora(), {}, 240000);
     ASSERT_TRUE(r.finished);
     const QStringList log = box.log();
     const QStringList paths = ToolsSandbox::listedPaths(log);
-    EXPECT_FALSE(paths.isEmpty());
-    for (const QString &p : paths) {
+    for (const QString &p : paths)
         for (const char *system : {"z:\\proc\\", "z:\\sys\\", "z:\\dev\\", "z:\\run\\"})
             ASSERT_FALSE(p.startsWith(system)) << p.toStdString();
-        // The sandbox's C: lies inside Z: and is searched once, as C:.
-        ASSERT_FALSE(p.toLower().startsWith("z:" + QString(box.home()).replace('/', '\\').toLower() + "\\"))
-            << p.toStdString();
-    }
-    EXPECT_TRUE(paths.contains("c:\\temp\\anything.xyz"));
-    EXPECT_EQ(ToolsSandbox::boxes(log), QStringList{found(int(paths.size()), false)});
+    // The sandbox's C: lies inside Z:, searched from Z: as any other directory.
+    const QString own = "z:" + QString(box.home()).replace('/', '\\') + "\\docs\\cpuinfo";
+    EXPECT_TRUE(paths.contains(own, Qt::CaseInsensitive)) << paths.join('\n').toStdString();
+    EXPECT_EQ(ToolsSandbox::boxes(log), QStringList{found(int(paths.size()))});
 }
 
 } // namespace

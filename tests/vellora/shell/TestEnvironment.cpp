@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace testenv {
 
 namespace {
-QTemporaryDir *rootDir = nullptr;
+// Removed, with all that a test left in it, when the process ends.
+std::unique_ptr<QTemporaryDir> rootDir;
 
 void set(const char *name, const QString &value)
 {
@@ -20,7 +22,7 @@ void set(const char *name, const QString &value)
 QString isolate()
 {
     if (!rootDir) {
-        rootDir = new QTemporaryDir(); // lives to the end of the process
+        rootDir = std::make_unique<QTemporaryDir>();
         const QString root = rootDir->path();
         for (const char *sub : {"home", "config", "data", "runtime"})
             QDir().mkpath(root + "/" + sub);
