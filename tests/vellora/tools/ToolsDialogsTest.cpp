@@ -2,6 +2,7 @@
 // with, Enter and Default, the About box's lines, and a long search stopped while
 // it fills the List.
 #include "AboutDialog.h"
+#include "DictMngrDialog.h"
 #include "FileListBox.h"
 #include "FindFileDialog.h"
 #include "MainWindow.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +98,15 @@ private slots:
         QVERIFY(settings().values == before);
     }
 
+    void wordFieldTakes253Characters()
+    {
+        DictMngrDialog dialog(nullptr);
+        auto *word = qobject_cast<QComboBox *>(platform::dialogs::control(&dialog, 258));
+        QCOMPARE(word->lineEdit()->maxLength(), 253);
+        QCOMPARE(qobject_cast<QComboBox *>(platform::dialogs::control(&dialog, 257))->currentText(),
+                 QString("Computer"));
+    }
+
     void aboutLines()
     {
         QCOMPARE(QString::fromStdString(AboutDialog::freeMemoryLine(3145728)), QString("Free memory\t\t:  3072 KB"));
@@ -143,6 +154,9 @@ private slots:
         auto *where = qobject_cast<QComboBox *>(platform::dialogs::control(&dialog, 273));
         auto *button = qobject_cast<QPushButton *>(platform::dialogs::control(&dialog, 276));
         auto *close = qobject_cast<QPushButton *>(platform::dialogs::control(&dialog, 127));
+        // What and Where take 253 characters; the field stops there, nothing is cut later.
+        QCOMPARE(what->lineEdit()->maxLength(), 253);
+        QCOMPARE(where->lineEdit()->maxLength(), 253);
         what->setEditText("*.dat");
         where->setEditText("c:\\big");
         writeScript({"box OK"});
