@@ -29,6 +29,9 @@ public:
         QDir().mkpath(programDir() + "/page");
         setDrives("");
         setEnv("FAKETIME_DONT_FAKE_MONOTONIC", "1");
+        // faketime preloads its library ahead of a sanitizer build's runtime.
+        const QString asan = environment().value("ASAN_OPTIONS");
+        setEnv("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
         setEnv("SHELL", "/bin/sh");
     }
 
