@@ -35,26 +35,55 @@ struct Buffer {
     }
 };
 
-// Reads one MPI; false when the data ends.
-bool readMpi(std::string_view &d, std::string_view &mpi)
+struct HashAlg {
+    uint8_t id;
+    const EVP_MD *(*md)();
+    std::string_view digestInfo; // DER prefix of the digest in a PKCS#1 v1.5 signature
+};
+const HashAlg kHashes[] = {
+    {2, EVP_sha1, {"\x30\x21\x30\x09\x06\x05\x2b\x0e\x03\x02\x1a\x05\x00\x04\x14", 15}},
+    {8, EVP_sha256, {"\x30\x31\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01\x05\x00\x04\x20", 19}},
+    {9, EVP_sha384, {"\x30\x41\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x02\x05\x00\x04\x30", 19}},
+    {10, EVP_sha512, {"\x30\x51\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x03\x05\x00\x04\x40", 19}},
+    {11, EVP_sha224, {"\x30\x2d\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x04\x05\x00\x04\x1c", 19}},
+};
+
+const HashAlg *hashAlg(uint8_t id)
 {
-    if (d.size() < 2)
-        return false;
-    std::size_t bits = (static_cast<uint8_t>(d[0]) << 8) | static_cast<uint8_t>(d[1]);
-    std::size_t bytes = (bits + 7) / 8;
-    if (d.size() < 2 + bytes)
-        return false;
-    mpi = d.substr(2, bytes);
-    d.remove_prefix(2 + bytes);
-    return true;
+    for (const auto &a : kHashes)
+        if (a.id == id)
+            return &a;
+    return nullptr;
 }
 
 } // namespace
 
-std::optional<std::string> publicKeyBody(const Key &key)
+const EVP_MD *pgpDigest(uint8_t id)
+{
+    const HashAlg *a = hashAlg(id);
+    return a ? a->md() : nullptr;
+}
+
+std::string pkcs1Encoding(uint8_t id, std::string_view digest, std::size_t k)
+{
+    const HashAlg *a = hashAlg(id);
+    const std::size_t t = a ? a->digestInfo.size() + digest.size() : 0;
+    if (!a || k < t + 11)
+        return {};
+    std::string em("\0\1", 2);
+    em.append(k - t - 3, char(0xff));
+    em += '\0';
+    em += a->digestInfo;
+    em += digest;
+    return em;
+}
+
+std::optional<std::string> publicKeyBody(const Key &key) { return publicKeyBody(key.handle.get()); }
+
+std::optional<std::string> publicKeyBody(rnp_key_handle_t key)
 {
     Buffer b;
-    if (rnp_get_public_key_data(key.handle.get(), &b.p, &b.len) != RNP_SUCCESS)
+    if (rnp_get_public_key_data(key, &b.p, &b.len) != RNP_SUCCESS)
         return std::nullopt;
     std::string_view data(reinterpret_cast<char *>(b.p), b.len);
     auto h = parseHeader(data);
@@ -105,7 +134,8 @@ RsaSigner::Result RsaSigner::open(Keyring &, const Key &key, const std::string &
                         d.remove_prefix(6);
                         if (readMpi(d, n) && readMpi(d, e) && !d.empty() && d[0] == 0) {
                             d.remove_prefix(1);
-                            if (readMpi(d, dd)) {
+                            // Too small a modulus has no room for a SHA-256 signature.
+                            if (readMpi(d, dd) && !pkcs1Encoding(8, std::string(32, '\0'), n.size()).empty()) {
                                 auto s = std::unique_ptr<RsaSigner>(new RsaSigner());
                                 s->d_->n = BN_bin2bn(reinterpret_cast<const unsigned char *>(n.data()), static_cast<int>(n.size()), nullptr);
                                 s->d_->d = BN_bin2bn(reinterpret_cast<const unsigned char *>(dd.data()), static_cast<int>(dd.size()), nullptr);
@@ -147,10 +177,7 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     head += static_cast<char>(8); // SHA256
     putU16(head, static_cast<uint16_t>(hashed.size()));
     head += hashed;
-    std::string trailer;
-    trailer += static_cast<char>(4);
-    trailer += static_cast<char>(0xff);
-    putU32(trailer, static_cast<uint32_t>(head.size()));
+    std::string trailer = sigTrailer(head.size());
 
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
@@ -162,18 +189,8 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     EVP_DigestFinal_ex(ctx, md, &mdlen);
     EVP_MD_CTX_free(ctx);
 
-    // EMSA-PKCS1-v1_5 with the SHA-256 DigestInfo.
-    static const unsigned char prefix[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
-                                           0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
     int k = BN_num_bytes(d_->n);
-    std::string em(static_cast<std::size_t>(k), static_cast<char>(0xff));
-    em[0] = 0;
-    em[1] = 1;
-    std::size_t tlen = sizeof prefix + 32;
-    em[static_cast<std::size_t>(k) - tlen - 1] = 0;
-    std::copy_n(reinterpret_cast<const char *>(prefix), sizeof prefix, em.data() + k - tlen);
-    std::copy_n(reinterpret_cast<const char *>(md), 32, em.data() + k - 32);
-
+    std::string em = pkcs1Encoding(8, std::string_view(reinterpret_cast<char *>(md), mdlen), static_cast<std::size_t>(k));
     BN_CTX *bctx = BN_CTX_new();
     BIGNUM *m = BN_bin2bn(reinterpret_cast<const unsigned char *>(em.data()), k, nullptr);
     BIGNUM *s = BN_new();
@@ -182,7 +199,6 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     BN_mod_exp_mont_consttime(s, m, d_->d, d_->n, bctx, mont);
     std::string sig(static_cast<std::size_t>(BN_num_bytes(s)), '\0');
     BN_bn2bin(s, reinterpret_cast<unsigned char *>(sig.data()));
-    int sbits = BN_num_bits(s);
     BN_MONT_CTX_free(mont);
     BN_free(s);
     BN_free(m);
@@ -197,21 +213,13 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     body += unhashed;
     body += static_cast<char>(md[0]);
     body += static_cast<char>(md[1]);
-    putU16(body, static_cast<uint16_t>(sbits));
-    body += sig;
+    body += mpi(sig);
     return newHeader(TagSignature, body.size()) + body;
 }
 
 std::string RsaSigner::certify(std::string_view keyBody, std::string_view uid, uint32_t created) const
 {
-    std::string data;
-    data += static_cast<char>(0x99);
-    putU16(data, static_cast<uint16_t>(keyBody.size()));
-    data += keyBody;
-    data += static_cast<char>(0xB4);
-    putU32(data, static_cast<uint32_t>(uid.size()));
-    data += uid;
-    return sign(0x10, data, created);
+    return sign(0x10, certificationPrefix(keyBody, uid), created);
 }
 
 } // namespace pgp
