@@ -277,6 +277,10 @@ Decoder::Step Decoder::decodeLines(Reader &in, int &c)
 {
     std::array<uint8_t, 96> vals{};
     int sinceProgress = 0;
+    // A part may go on after its "begin" line with anything: up to the next table character.
+    for (; c >= 0 && value_[c] < 0; c = in.get())
+        if (c == '\n')
+            ++line_;
     for (;;) {
         if (c < 0)
             return Step::NextPart;

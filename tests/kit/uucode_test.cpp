@@ -2,6 +2,8 @@
 // ways, part files, the repairs of damaged input and the table kept between calls.
 #include "fixture.h"
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -137,6 +139,11 @@ TEST_F(UUCode, PartFilesAreWrittenAndFollowed)
     EXPECT_EQ(decode("c:\\cut.uue"), 0);
     EXPECT_TRUE(read("d/out/cut.bin") == data);
     EXPECT_EQ(boxes(), std::vector<std::string>{warning("[Line: 1] Line starting with 'M' found before \"begin\".")});
+    // A next part whose header is followed by a blank line.
+    write("c/gap.uue", whole.substr(0, cut));
+    write("c/gap.uu2", "begin 644 cut.bin\n\n" + whole.substr(cut));
+    EXPECT_EQ(decode("c:\\gap.uue", "d:\\out\\gap.bin"), 0);
+    EXPECT_TRUE(read("d/out/gap.bin") == data);
 }
 
 struct Damage {
