@@ -70,6 +70,13 @@ std::optional<std::string> makeEntry(std::string_view path);
 std::string entryToName(std::string_view entry);
 bool match(std::string_view pattern, std::string_view name);
 
+// The recipient list: recip.lst's text (CR LF lines) from PGP's key listing.
+std::string recipientList(std::string_view listing);
+// True when a line of recip.lst's text (leading white space skipped) holds `text`.
+bool namesOneUserId(std::string_view list, std::string_view text);
+// Every blank of `text` replaced by the three characters `" "`.
+std::string quoteBetweenWords(std::string_view text);
+
 // Feedback: the shared wait-cursor frame (0..13) and random seed.
 int waitCursorFrame();
 int32_t rndSeed();

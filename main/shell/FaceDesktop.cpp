@@ -1,6 +1,7 @@
 // The face's hooks on the real desktop: the kit's sounds and PGP parameters,
 // the help viewer, vellora.ini and the scripted message boxes.
 #include "FaceHooks.h"
+#include "RecipientDialog.h"
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/help/help.h"
@@ -25,6 +26,9 @@ void installDesktopFaceHooks()
         _GetPGPParam("MyName", value.data(), 0);
         value.back() = '\0';
         return QString::fromLocal8Bit(value.data());
+    };
+    hooks.currentUserDialog = [](QWidget *owner) {
+        RecipientDialog(RecipientDialog::CurrentUser, owner).run();
     };
     hooks.information = [](QWidget *owner, const QString &text) {
         platform::dialogs::messageBox(owner, text.toStdString(), "Information",

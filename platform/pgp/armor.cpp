@@ -2,6 +2,9 @@
 
 #include "util.h"
 
+#include <rnp/rnp.h>
+#include <rnp/rnp_err.h>
+
 #include <cstdio>
 
 namespace pgp {
@@ -125,6 +128,24 @@ std::optional<std::string> joinArmorParts(const std::string &path, std::string_v
     }
     out += "-----END " + type + "-----\r\n";
     return out;
+}
+
+std::string dearmor(std::string_view text)
+{
+    rnp_input_t in = nullptr;
+    rnp_output_t out = nullptr;
+    rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(text.data()), text.size(), false);
+    rnp_output_to_memory(&out, 0);
+    std::string r;
+    if (rnp_dearmor(in, out) == RNP_SUCCESS) {
+        uint8_t *buf = nullptr;
+        size_t len = 0;
+        if (rnp_output_memory_get_buf(out, &buf, &len, false) == RNP_SUCCESS)
+            r.assign(reinterpret_cast<char *>(buf), len);
+    }
+    rnp_input_destroy(in);
+    rnp_output_destroy(out);
+    return r;
 }
 
 } // namespace pgp

@@ -23,4 +23,7 @@ std::string partName(const std::string &ascPath, int index);
 // not a first part; error set when a part is missing.
 std::optional<std::string> joinArmorParts(const std::string &path, std::string_view text, std::string &error);
 
+// The binary inside an armoured text; empty when it is not armour librnp can read.
+std::string dearmor(std::string_view text);
+
 } // namespace pgp

@@ -48,24 +48,6 @@ Kind kindOfBinary(std::string_view data)
     }
 }
 
-std::string dearmor(std::string_view text)
-{
-    rnp_input_t in = nullptr;
-    rnp_output_t out = nullptr;
-    rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(text.data()), text.size(), false);
-    rnp_output_to_memory(&out, 0);
-    std::string r;
-    if (rnp_dearmor(in, out) == RNP_SUCCESS) {
-        uint8_t *buf = nullptr;
-        size_t len = 0;
-        if (rnp_output_memory_get_buf(out, &buf, &len, false) == RNP_SUCCESS)
-            r.assign(reinterpret_cast<char *>(buf), len);
-    }
-    rnp_input_destroy(in);
-    rnp_output_destroy(out);
-    return r;
-}
-
 bool fileWriter(void *ctx, const void *buf, size_t len) { return static_cast<OutputFile *>(ctx)->write(buf, len); }
 // What librnp reads when the inside was not taken by LiteralReader: the bytes
 // already read, then the rest.
@@ -116,28 +98,6 @@ struct SigReport {
     std::vector<std::string> raw; // signature packets, for -d and -b
     bool text = false;
 };
-
-std::string rawSignature(rnp_signature_handle_t h)
-{
-    RnpString json;
-    if (rnp_signature_packet_to_json(h, RNP_JSON_DUMP_RAW, json.out()) != RNP_SUCCESS || !json.get())
-        return {};
-    // [{"header":{..."raw":"hex"...},..."raw":"hex"}]: header raw then body raw.
-    std::string j = json.str();
-    std::string out;
-    std::size_t p = 0;
-    for (int i = 0; i < 2; ++i) {
-        p = j.find("\"raw\":\"", p);
-        if (p == std::string::npos)
-            return {};
-        p += 7;
-        auto e = j.find('"', p);
-        auto bytes = fromHex(std::string_view(j).substr(p, e - p));
-        out.append(bytes.begin(), bytes.end());
-        p = e;
-    }
-    return out;
-}
 
 SigReport reportSignatures(Context &c, Keyring &ring, rnp_op_verify_t op)
 {

@@ -1,6 +1,7 @@
 // Key commands: -kg, -ka, -kx/-kxa, -kr, -kd, -krs, -ke, -ks.
 #include "armor.h"
 #include "crypt.h"
+#include "keymerge.h"
 #include "listing.h"
 #include "packets.h"
 #include "rsasign.h"
@@ -135,27 +136,27 @@ std::optional<std::string> askNewPassConsole(Context &c)
     return std::nullopt;
 }
 
-std::map<std::string, size_t> signatureCounts(Keyring &ring)
+rnp_result_t importInto(rnp_ffi_t ffi, const std::string &data, bool signatures, uint32_t flags, RnpString *json)
 {
-    std::map<std::string, size_t> m;
-    for (auto &k : ring.keys()) {
-        size_t total = 0;
-        forEachUid(k.handle.get(), [&](size_t, rnp_uid_handle_t uh) {
-            size_t sc = 0;
-            rnp_uid_get_signature_count(uh, &sc);
-            total += sc;
-        });
-        m[k.fpr] = total;
-    }
-    return m;
+    rnp_input_t in = nullptr;
+    rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(data.data()), data.size(), false);
+    rnp_result_t r = signatures ? rnp_import_signatures(ffi, in, 0, json ? json->out() : nullptr)
+                                : rnp_import_keys(ffi, in, flags, json ? json->out() : nullptr);
+    rnp_input_destroy(in);
+    return r;
 }
 
-std::set<std::string> secretFprs(Keyring &ring)
+// A key file of signatures alone: a revocation certificate as GnuPG writes it.
+bool onlySignatures(const std::string &data)
 {
-    std::set<std::string> s;
-    for (auto &k : ring.keys(true))
-        s.insert(k.fpr);
-    return s;
+    std::string bin = !data.empty() && (static_cast<uint8_t>(data[0]) & 0x80) ? data : dearmor(data);
+    auto packets = splitPackets(bin);
+    if (packets.empty())
+        return false;
+    for (auto p : packets)
+        if (auto h = parseHeader(p); !h || h->tag != TagSignature)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -275,21 +276,37 @@ int addKeysFromData(Context &c, const std::string &raw, const std::string &keyri
     if (fromBareFile && !c.con.askYesNo("\nDo you want to add this keyfile to keyring '" + rc.display + "' (y/N)? "))
         return ExitUserAbort;
 
-    auto before = signatureCounts(*ring);
-    auto secBefore = secretFprs(*ring);
-    rnp_input_t in = nullptr;
-    rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(data.data()), data.size(), false);
-    uint32_t flags = RNP_LOAD_SAVE_PUBLIC_KEYS | (rc.sec.empty() ? 0 : RNP_LOAD_SAVE_SECRET_KEYS);
-    RnpString json;
-    rnp_result_t r = rnp_import_keys(ring->ffi(), in, flags, json.out());
-    rnp_input_destroy(in);
-    if (r != RNP_SUCCESS) {
+    // The keys the file holds, read on their own first, so that their parts on
+    // the ring can be taken before the import changes them. A file of bare
+    // signatures may touch any key.
+    Keyring scratch;
+    const bool keysFile = importInto(scratch.ffi(), data, false, RNP_LOAD_SAVE_PUBLIC_KEYS | RNP_LOAD_SAVE_SECRET_KEYS, nullptr) == RNP_SUCCESS;
+    const bool sigsFile = !keysFile && onlySignatures(data);
+    if (!keysFile && !sigsFile) {
         c.con.print("\nError: no valid keys found in the key file.\n");
         return ExitError;
     }
-    if (!rc.pub.empty()) {
+    const auto touched = primaryFingerprints(keysFile ? scratch.ffi() : ring->ffi());
+    std::map<std::string, KeyParts> before;
+    for (const auto &fpr : touched) {
+        KeyHandle h;
+        if (rnp_locate_key(ring->ffi(), "fingerprint", fpr.c_str(), h.out()) == RNP_SUCCESS && h)
+            before.emplace(fpr, keyParts(*ring, h.get()));
+    }
+
+    uint32_t flags = RNP_LOAD_SAVE_PUBLIC_KEYS | (rc.sec.empty() ? 0 : RNP_LOAD_SAVE_SECRET_KEYS);
+    RnpString json;
+    if (importInto(ring->ffi(), data, sigsFile, flags, &json) != RNP_SUCCESS) {
+        c.con.print("\nError: no valid keys found in the key file.\n");
+        return ExitError;
+    }
+    std::string j = json.str();
+    if (sigsFile && j.find("\"public\":\"new\"") == std::string::npos && j.find("\"public\":\"unchanged\"") == std::string::npos) {
+        c.con.print("\nError: the key of the signatures in the key file is not on key ring '" + rc.display + "'.\n");
+        return ExitError;
+    }
+    if (keysFile && !rc.pub.empty()) {
         // Every key of the key file goes onto the public ring.
-        std::string j = json.str();
         for (std::size_t p = j.find("\"fingerprint\":\""); p != std::string::npos; p = j.find("\"fingerprint\":\"", p)) {
             p += 15;
             std::string f = j.substr(p, j.find('"', p) - p);
@@ -298,33 +315,66 @@ int addKeysFromData(Context &c, const std::string &raw, const std::string &keyri
             ring->markPublic(f);
         }
     }
-    auto after = signatureCounts(*ring);
-    auto secAfter = secretFprs(*ring);
+
     c.con.print("\nLooking for new keys...\n");
-    int newKeys = 0;
-    long newSigs = 0;
-    for (auto &k : ring->keys()) {
-        auto it = before.find(k.fpr);
-        if (it == before.end()) {
-            ++newKeys;
+    MergeCounts counts;
+    bool pubChanged = false, secChanged = false;
+    std::string refused;
+    for (const auto &fpr : touched) {
+        KeyHandle h;
+        if (rnp_locate_key(ring->ffi(), "fingerprint", fpr.c_str(), h.out()) != RNP_SUCCESS || !h)
+            continue;
+        Key k = ring->describe(h.get());
+        const bool onPublic = ring->inPublicRing(fpr);
+        auto was = before.find(fpr);
+        if (was == before.end() || (onPublic && !was->second.onPublicRing)) {
+            // A key new to the ring (or a secret key's public half new to the public ring).
+            ++counts.keys;
             c.con.print(keyLine(k.secret ? "sec" : "pub", k, firstUid(k)) + "\n");
-        } else if (after[k.fpr] > it->second) {
-            newSigs += static_cast<long>(after[k.fpr] - it->second);
+            pubChanged = pubChanged || onPublic;
+            if (was == before.end()) {
+                secChanged = secChanged || k.secret;
+                continue;
+            }
+            MergeCounts ignored;
+            auto res = mergeKey(*ring, h.get(), was->second, ignored);
+            secChanged = secChanged || res.secretChanged;
+            refused += res.refused;
+            continue;
         }
+        auto res = mergeKey(*ring, h.get(), was->second, counts);
+        pubChanged = pubChanged || (onPublic && res.publicChanged);
+        secChanged = secChanged || res.secretChanged;
+        refused += res.refused;
+        if (!res.added.empty())
+            c.con.print(keyLine(k.secret ? "sec" : "pub", ring->describe(h.get()), firstUid(k)) + "\n" + res.added);
     }
-    bool secChanged = secAfter != secBefore;
-    c.con.print("\nChecking signatures...\n");
-    if (newKeys == 0 && newSigs == 0 && !secChanged) {
+    c.con.print("\nChecking signatures...\n" + refused);
+    if (!pubChanged && !secChanged) {
+        if (counts.refused > 0)
+            return ExitError;
         c.con.print("\nNo new keys or signatures in keyfile.\n");
         return ExitOk;
     }
-    if (!saveRings(c, *ring, true, secChanged))
+    if (!saveRings(c, *ring, pubChanged, secChanged))
         return ExitError;
     c.con.print("\nKeyfile contains:\n");
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%4d new key(s)\n%4ld new signatures(s)\n", newKeys, newSigs);
-    c.con.print(buf);
-    c.con.print("\nKeyring '" + rc.display + "' updated.\n");
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%4d new key(s)\n%4d new signatures(s)\n", counts.keys, counts.sigs);
+    std::string text = buf;
+    if (counts.uids > 0) {
+        std::snprintf(buf, sizeof buf, "%4d new user ID(s)\n", counts.uids);
+        text += buf;
+    }
+    if (counts.revocations > 0) {
+        std::snprintf(buf, sizeof buf, "%4d new revocation(s)\n", counts.revocations);
+        text += buf;
+    }
+    c.con.print(text);
+    if (pubChanged)
+        c.con.print("\nKeyring '" + rc.display + "' updated.\n");
+    if (secChanged)
+        c.con.print("\nKeyring '" + c.secDisplay + "' updated.\n");
     return ExitOk;
 }
 

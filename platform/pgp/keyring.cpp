@@ -30,6 +30,28 @@ std::string keySummary(const Key &k)
     return std::to_string(k.bits) + "-bit key, Key ID " + k.shortId + ", created " + pgpDate(k.created);
 }
 
+std::string rawSignature(rnp_signature_handle_t h)
+{
+    RnpString json;
+    if (rnp_signature_packet_to_json(h, RNP_JSON_DUMP_RAW, json.out()) != RNP_SUCCESS || !json.get())
+        return {};
+    // [{"header":{..."raw":"hex"...},..."raw":"hex"}]: header raw then body raw.
+    std::string j = json.str();
+    std::string out;
+    std::size_t p = 0;
+    for (int i = 0; i < 2; ++i) {
+        p = j.find("\"raw\":\"", p);
+        if (p == std::string::npos)
+            return {};
+        p += 7;
+        auto e = j.find('"', p);
+        auto bytes = fromHex(std::string_view(j).substr(p, e - p));
+        out.append(bytes.begin(), bytes.end());
+        p = e;
+    }
+    return out;
+}
+
 // ---- trust file: one line per key, "<fingerprint> <trust> <disabled>" ----
 
 void TrustFile::load(const std::string &path)
@@ -161,38 +183,35 @@ bool Keyring::saveRing(const std::string &path, uint32_t flags, unsigned mode)
     return ok;
 }
 
-void Keyring::markAllPublic()
+std::vector<std::string> primaryFingerprints(rnp_ffi_t ffi)
 {
+    std::vector<std::string> out;
     rnp_identifier_iterator_t it = nullptr;
-    if (rnp_identifier_iterator_create(ffi_, &it, "fingerprint") != RNP_SUCCESS)
-        return;
+    if (rnp_identifier_iterator_create(ffi, &it, "fingerprint") != RNP_SUCCESS)
+        return out;
     const char *fp = nullptr;
     while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) {
         KeyHandle h;
         bool primary = false;
-        if (rnp_locate_key(ffi_, "fingerprint", fp, h.out()) == RNP_SUCCESS && h &&
+        if (rnp_locate_key(ffi, "fingerprint", fp, h.out()) == RNP_SUCCESS && h &&
             rnp_key_is_primary(h.get(), &primary) == RNP_SUCCESS && primary)
-            publicSet_.insert(fp);
+            out.push_back(fp);
     }
     rnp_identifier_iterator_destroy(it);
+    return out;
+}
+
+void Keyring::markAllPublic()
+{
+    for (auto &fp : primaryFingerprints(ffi_))
+        publicSet_.insert(std::move(fp));
 }
 
 bool Keyring::savePublic()
 {
-    std::vector<Key> all;
     bool everything = true;
-    rnp_identifier_iterator_t it = nullptr;
-    if (rnp_identifier_iterator_create(ffi_, &it, "fingerprint") == RNP_SUCCESS) {
-        const char *fp = nullptr;
-        while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) {
-            KeyHandle h;
-            bool primary = false;
-            if (rnp_locate_key(ffi_, "fingerprint", fp, h.out()) == RNP_SUCCESS && h &&
-                rnp_key_is_primary(h.get(), &primary) == RNP_SUCCESS && primary && !publicSet_.count(fp))
-                everything = false;
-        }
-        rnp_identifier_iterator_destroy(it);
-    }
+    for (const auto &fp : primaryFingerprints(ffi_))
+        everything = everything && publicSet_.count(fp);
     if (everything)
         return saveRing(pubPath_, RNP_LOAD_SAVE_PUBLIC_KEYS, 0644);
     // Some secret keys are not on the public ring: write the ring key by key.

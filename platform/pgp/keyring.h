@@ -100,6 +100,9 @@ void forEachSignature(rnp_uid_handle_t uid, Visit &&visit)
     }
 }
 
+// The signature packet as librnp holds it: header, then body.
+std::string rawSignature(rnp_signature_handle_t h);
+
 struct TrustEntry {
     Trust trust = Trust::Undefined;
     bool disabled = false;
@@ -170,6 +173,8 @@ private:
     std::set<std::string> publicSet_;
 };
 
+// Fingerprints of the primary keys in a librnp context, in its order.
+std::vector<std::string> primaryFingerprints(rnp_ffi_t ffi);
 // Path of the trust file of a public keyring.
 std::string trustPathFor(const std::string &pubring);
 // One line "1024-bit key, Key ID 5A2D3E4F, created 1996/03/04".

@@ -1,7 +1,9 @@
 /* The library from outside: a plain C program calling the exports through the C ABI.
  * Run by abi.sh inside a private world whose program directory holds copies of this
  * program and of libvellkit.so; abi.sh then checks the log of the boxes.
- * "kit_abi rnd" prints one _Rnd() value (another process sharing the seed). */
+ * "kit_abi rnd" prints one _Rnd() value (another process sharing the seed);
+ * "kit_abi updaterl" rebuilds recip.lst; "kit_abi expand <text>" prints the text
+ * after _ExpandID. */
 #include "vellkit.h"
 
 #include <stdio.h>
@@ -69,6 +71,16 @@ int main(int argc, char **argv)
     char buf[256];
     if (argc > 1 && strcmp(argv[1], "rnd") == 0) {
         printf("%ld\n", (long)_Rnd());
+        return 0;
+    }
+    if (argc > 1 && strcmp(argv[1], "updaterl") == 0) {
+        _UpdateRL(0);
+        return 0;
+    }
+    if (argc > 2 && strcmp(argv[1], "expand") == 0) {
+        snprintf(buf, sizeof buf, "%s", argv[2]);
+        _ExpandID(buf, 0);
+        printf("%s\n", buf);
         return 0;
     }
     root = getenv("KIT_ROOT");

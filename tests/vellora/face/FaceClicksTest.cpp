@@ -2,6 +2,7 @@
 // "click" lines, observed as logged boxes.
 #include "Sandbox.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,10 @@ QStringList runScript(Sandbox &box, const QByteArray &ini, const QStringList &sc
 {
     box.writeIni(ini);
     box.writeScript(script);
-    const Sandbox::Result result = box.run(Sandbox::program("vellora"), {}, 120000);
+    // A program directory of its own: the current-user zone opens a dialog that
+    // reads (and may build) recip.lst there.
+    box.writeFile(QFileInfo(box.isolatedVellora()).absolutePath() + "/recip.lst", "Key Holder <kh@x>\r\n");
+    const Sandbox::Result result = box.run(box.isolatedVellora(), {}, 120000);
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0);
     return box.log().filter(QRegularExpression("^box "));
@@ -30,11 +34,13 @@ TEST(FaceClicks, StatusZonesExplainThemselves)
 {
     Sandbox box;
     // Status zone, the gap between the zones, the mode zone, the count zone, the
-    // current-user zone, and the mode zone once more; each box takes its OK.
+    // current-user zone (its dialog cancelled), and the mode zone once more; each
+    // box takes its OK.
     const QStringList boxes =
         runScript(box, "[Settings]\r\n",
                   {"click 10 295", "box OK", "click 451 295", "click 460 295", "box OK",
-                   "click 450 245", "click 100 245", "click 516 300", "box OK", "quit"});
+                   "click 450 245", "click 100 245", "SELUSER_DIALOG press 2", "click 516 300", "box OK",
+                   "quit"});
     EXPECT_EQ(boxes, (QStringList{kStatusBox, kModeBox, kModeBox}));
 }
 
