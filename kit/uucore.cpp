@@ -100,20 +100,14 @@ void encodeLine(const Table &table, std::string_view bytes, std::string &out)
 
 Reader::Reader(Fill fill) : fill_(std::move(fill)) {}
 
-Reader::Reader(std::string_view bytes)
-    : fill_([bytes, offset = std::size_t(0)](char *buffer, std::size_t size) mutable -> long {
-          const std::size_t n = std::min(size, bytes.size() - offset);
-          std::memcpy(buffer, bytes.data() + offset, n);
-          offset += n;
-          return static_cast<long>(n);
-      })
-{
-}
+Reader::Reader(std::string_view bytes) : data_(bytes) {}
 
 bool Reader::refill()
 {
-    if (ended_)
+    if (ended_ || !fill_) {
+        ended_ = true;
         return false;
+    }
     buffer_.resize(kReadBlock);
     const long n = fill_(buffer_.data(), buffer_.size());
     if (n <= 0) {

@@ -51,7 +51,11 @@ public:
 private:
     void overwriteWithZeros();
 
+    static constexpr off_t kWritebackStep = off_t(4) << 20;
+
     int fd_ = -1;
+    off_t written_ = 0;    // bytes written through write()
+    off_t flushed_ = 0;    // of those, the ones whose writeback has been started
     bool pending_ = false; // a temporary file exists under temp_
     bool wipe_ = false;
     std::string temp_;
