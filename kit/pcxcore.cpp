@@ -59,27 +59,21 @@ inline unsigned gather(uint64_t w)
     return static_cast<unsigned>(((w & kLowBits) * 0x8040201008040201ULL) >> 56);
 }
 
-// The walk's inner loops, one per depth, with the walk's state in locals: a byte
-// pointer may alias anything, and members would be reloaded on every byte. At
-// depth 1 eight literal bytes in a row go at once; otherwise byte by byte to the
-// end of that window of eight.
-template <unsigned D>
-void hideAt(unsigned char *block, std::size_t from, std::size_t to, const unsigned char *stream,
-            std::size_t stop, std::size_t &bit, bool &run, bool &placed)
+// The walk over [from, to) of a block, with its state in locals (a byte pointer may
+// alias anything; members would be reloaded on every byte). `eight(i, w)` may take
+// eight literal bytes in a row at once (false: it cannot); otherwise `one(i, b)` takes
+// each carrier byte by byte to the end of that window of eight, and stops the walk by
+// returning false. Returns false when stopped.
+template <typename Eight, typename One>
+bool walkBlock(const unsigned char *block, std::size_t from, std::size_t to, bool &run, Eight eight, One one)
 {
-    constexpr unsigned mask = (1u << D) - 1;
-    std::size_t at = bit;
     bool value = run;
     std::size_t i = from;
-    while (i < to && !placed) {
-        if (D == 1 && !value && i + 8 <= to && at + 8 <= stop) {
+    while (i < to) {
+        if (!value && i + 8 <= to) {
             uint64_t w;
             std::memcpy(&w, block + i, 8);
-            if (allLiterals(w)) {
-                const unsigned pair = (unsigned(stream[at >> 3]) << 8) | stream[(at >> 3) + 1];
-                w = (w & ~kLowBits) | spread((pair >> (8 - (at & 7))) & 0xFF);
-                std::memcpy(block + i, &w, 8);
-                at += 8;
+            if (allLiterals(w) && eight(i, w)) {
                 i += 8;
                 continue;
             }
@@ -94,18 +88,43 @@ void hideAt(unsigned char *block, std::size_t from, std::size_t to, const unsign
                 value = true;
                 continue;
             }
-            if (at >= stop) {
-                placed = true; // this carrier would take the last bit: left as it is
-                break;
+            if (!one(i, b)) {
+                run = value;
+                return false;
             }
+        }
+    }
+    run = value;
+    return true;
+}
+
+template <unsigned D>
+void hideAt(unsigned char *block, std::size_t from, std::size_t to, const unsigned char *stream,
+            std::size_t stop, std::size_t &bit, bool &run, bool &placed)
+{
+    constexpr unsigned mask = (1u << D) - 1;
+    std::size_t at = bit;
+    placed = !walkBlock(
+        block, from, to, run,
+        [&](std::size_t i, uint64_t w) {
+            if (D != 1 || at + 8 > stop)
+                return false;
+            const unsigned pair = (unsigned(stream[at >> 3]) << 8) | stream[(at >> 3) + 1];
+            w = (w & ~kLowBits) | spread((pair >> (8 - (at & 7))) & 0xFF);
+            std::memcpy(block + i, &w, 8);
+            at += 8;
+            return true;
+        },
+        [&](std::size_t i, unsigned b) {
+            if (at >= stop)
+                return false; // this carrier would take the last bit: left as it is
             unsigned bits = 0;
             for (unsigned k = 0; k < D; ++k, ++at)
                 bits = (bits << 1) | ((stream[at >> 3] >> (7 - (at & 7))) & 1u);
             block[i] = static_cast<unsigned char>((b & ~mask) | bits);
-        }
-    }
+            return true;
+        });
     bit = at;
-    run = value;
 }
 
 template <unsigned D>
@@ -114,7 +133,6 @@ void revealAt(const unsigned char *block, std::size_t from, std::size_t to, std:
 {
     constexpr unsigned mask = (1u << D) - 1;
     unsigned a = acc, n = bits;
-    bool value = run;
     char collected[4096];
     std::size_t used = 0;
     auto put = [&](unsigned byte) {
@@ -124,29 +142,17 @@ void revealAt(const unsigned char *block, std::size_t from, std::size_t to, std:
             used = 0;
         }
     };
-    std::size_t i = from;
-    while (i < to) {
-        if (D == 1 && !value && i + 8 <= to) {
-            uint64_t w;
-            std::memcpy(&w, block + i, 8);
-            if (allLiterals(w)) {
-                a = (a << 8) | gather(w);
-                put((a >> n) & 0xFF);
-                a &= (1u << n) - 1;
-                i += 8;
-                continue;
-            }
-        }
-        for (const std::size_t end = std::min(i + 8, to); i < end; ++i) {
-            const unsigned b = block[i];
-            if (value) {
-                value = false;
-                continue;
-            }
-            if (b >= 0xC0) {
-                value = true;
-                continue;
-            }
+    walkBlock(
+        block, from, to, run,
+        [&](std::size_t, uint64_t w) {
+            if (D != 1)
+                return false;
+            a = (a << 8) | gather(w);
+            put((a >> n) & 0xFF);
+            a &= (1u << n) - 1;
+            return true;
+        },
+        [&](std::size_t, unsigned b) {
             a = (a << D) | (b & mask);
             n += D;
             if (n >= 8) {
@@ -154,12 +160,11 @@ void revealAt(const unsigned char *block, std::size_t from, std::size_t to, std:
                 put((a >> n) & 0xFF);
                 a &= (1u << n) - 1;
             }
-        }
-    }
+            return true;
+        });
     out.append(collected, used);
     acc = a;
     bits = n;
-    run = value;
 }
 
 } // namespace

@@ -6,18 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <random>
 
 namespace {
-
-std::string randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (char &c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
 
 // A version 5, 8-bit, one-plane picture whose image data is `data`, with a 256-colour
 // palette after it (or none).
@@ -56,15 +46,6 @@ protected:
     {
         KitTest::SetUp();
         script({});
-    }
-
-    std::vector<std::string> boxes() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &l : log())
-            if (l.rfind("box ", 0) == 0)
-                out.push_back(l);
-        return out;
     }
 
     std::vector<std::string> files(const std::string &relative) const

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <random>
 
 namespace {
 
@@ -31,24 +30,7 @@ protected:
         ASSERT_TRUE(platform::dosfs::changeDirectory(dos));
     }
 
-    std::vector<std::string> boxes() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &l : log())
-            if (l.rfind("box ", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
 };
-
-std::string randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (char &c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
 
 std::string stop(const std::string &text)
 {
