@@ -204,7 +204,9 @@ extern "C" int16_t _PcxStego(int16_t mode, const char *picture, const char *mess
         return Done;
     if (depth >= 1 && depth <= 4)
         g_depth = depth;
-    if (!picture || !output || (mode == 'H' && !message))
-        return fail(NoFile, "Cannot open input file  !");
+    if (!picture || (mode == 'H' && !message))
+        return fail(NoFile, cannotOpenInput(""));
+    if (!output)
+        return fail(NoFile, cannotOpenOutput(""));
     return mode == 'H' ? hide(picture, message, output) : reveal(picture, output);
 }

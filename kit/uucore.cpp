@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t kReadBlock = std::size_t(1) << 20;
 constexpr std::size_t kWriteBlock = std::size_t(1) << 20;
 constexpr int kLinesPerProgress = 256;
+// Of a longer line only this much is kept: enough for every header, and a file
+// without line breaks never ends up in memory whole.
+constexpr std::size_t kLongestLine = 4096;
 
 bool startsWith(std::string_view s, std::string_view prefix)
 {
@@ -150,12 +153,13 @@ bool Reader::readLine(std::string &line)
         any = true;
         const std::string_view rest = data_.substr(pos_);
         const std::size_t lf = rest.find('\n');
+        const std::string_view part = rest.substr(0, lf);
+        if (line.size() < kLongestLine)
+            line.append(part.substr(0, kLongestLine - line.size()));
         if (lf == std::string_view::npos) {
-            line.append(rest);
             pos_ = data_.size();
             continue;
         }
-        line.append(rest.substr(0, lf));
         pos_ += lf + 1;
         break;
     }
