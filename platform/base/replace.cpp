@@ -48,7 +48,7 @@ std::string resolveLink(const std::string &path)
 
 AtomicFile::AtomicFile(AtomicFile &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), written_(std::exchange(other.written_, 0)),
-      flushed_(std::exchange(other.flushed_, 0)), pending_(std::exchange(other.pending_, false)),
+      flushed_(std::exchange(other.flushed_, 0)), mode_(other.mode_), pending_(std::exchange(other.pending_, false)),
       wipe_(std::exchange(other.wipe_, false)), temp_(std::move(other.temp_)), destination_(std::move(other.destination_))
 {
 }
@@ -60,6 +60,7 @@ AtomicFile &AtomicFile::operator=(AtomicFile &&other) noexcept
         fd_ = std::exchange(other.fd_, -1);
         written_ = std::exchange(other.written_, 0);
         flushed_ = std::exchange(other.flushed_, 0);
+        mode_ = other.mode_;
         pending_ = std::exchange(other.pending_, false);
         wipe_ = std::exchange(other.wipe_, false);
         temp_ = std::move(other.temp_);
@@ -99,7 +100,9 @@ bool AtomicFile::open(const std::string &path, std::optional<mode_t> wanted)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd.get(), mode) != 0) {
+    mode_ = mode;
+    // A secret stays the owner's own until it is whole and takes its name.
+    if (::fchmod(fd.get(), wipe_ ? (mode & 0700) : mode) != 0) {
         const int err = errno;
         discard();
         errno = err;
@@ -129,7 +132,7 @@ bool AtomicFile::close()
 {
     if (fd_ < 0)
         return pending_;
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = (!wipe_ || ::fchmod(fd_, mode_) == 0) && ::fsync(fd_) == 0;
     const bool closed = ::close(std::exchange(fd_, -1)) == 0;
     if (synced && closed)
         return true;

@@ -115,6 +115,10 @@ TEST_F(PcxStego, PeerPicturesKeepTheirLookAndGiveTheFileBack)
         ASSERT_EQ(hide("c:\\pic.pcx", "c:\\secret.bin", "c:\\new.pcx"), 0);
         ASSERT_EQ(reveal("c:\\new.pcx", "c:\\out.bin"), 0);
         EXPECT_TRUE(read("c/out.bin") == secret);
+        // Made the owner's own while it was written, it ends with the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(fs::status(at("c/out.bin")).permissions(), fs::perms(0666 & ~mask));
 
         const std::string hidden = read("c/new.pcx");
         ASSERT_EQ(hidden.size(), original.size());
