@@ -308,6 +308,12 @@ void MainWindow::command(int id)
     case cmd::UnselectAll:
         listCommand(id);
         break;
+    case cmd::PgpConfiguration:
+        platform::exec::winExec("vellrx.exe /pc", platform::exec::SwShowNormal);
+        break;
+    case cmd::PasswordGenerator:
+        platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
+        break;
     default:
         // Commands of the operations and tools arrive with their own units.
         break;

@@ -60,6 +60,15 @@ void SystemMenu::replaceAt(int position, int id, const char *text)
     insertAt(position, makeItem(id, text));
 }
 
+void SystemMenu::setUpTool()
+{
+    for (int position : {4, 3, 2, 0})
+        removeAt(position);
+    for (QAction *action : actions())
+        if (action->data().toInt() == cmd::ScTaskList)
+            action->setEnabled(false);
+}
+
 void SystemMenu::setUp(bool clipboard)
 {
     for (int position : {8, 7, 4, 2})

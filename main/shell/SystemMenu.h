@@ -15,6 +15,9 @@ public:
     // Set-up: remove positions 8, 7, 4, 2, then the action items for `actOn`
     // (non-zero: clipboard) and "Always on &Top".
     void setUp(bool clipboard);
+    // A tool window of the extension: Move, Close and Switch To... (greyed: there is
+    // no task list to switch to).
+    void setUpTool();
     // After a settings change of ActOn, working on the positions built by setUp().
     void switchActions(bool clipboard);
 

@@ -23,6 +23,9 @@ enum Answer : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 int messageBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon,
                Buttons buttons, int defaultButton = 0);
 
+// The same for a box that shows a secret: the log gets `loggedText` instead.
+int secretMessageBox(QWidget *owner, std::string_view text, std::string_view loggedText, std::string_view caption,
+                     Icon icon, Buttons buttons, int defaultButton = 0);
 // MessageBeep.
 void messageBeep();
 

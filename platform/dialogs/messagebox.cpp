@@ -108,6 +108,12 @@ int scriptedAnswer(const std::vector<ButtonInfo> &set, const ButtonInfo &byDefau
 int messageBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon, Buttons buttons,
                int defaultButton)
 {
+    return secretMessageBox(owner, text, text, caption, icon, buttons, defaultButton);
+}
+
+int secretMessageBox(QWidget *owner, std::string_view text, std::string_view loggedText, std::string_view caption,
+                     Icon icon, Buttons buttons, int defaultButton)
+{
     const std::vector<ButtonInfo> set = buttonsOf(buttons);
     // Either the index (0, 1, 2) or the MB_DEFBUTTONn value (0, 0x100, 0x200).
     size_t index = static_cast<size_t>(defaultButton >= 0x100 ? defaultButton >> 8 : std::max(defaultButton, 0));
@@ -115,7 +121,7 @@ int messageBox(QWidget *owner, std::string_view text, std::string_view caption, 
 
     int answer = byDefault.answer;
     if (script::scripted()) {
-        answer = scriptedAnswer(set, byDefault, caption, text);
+        answer = scriptedAnswer(set, byDefault, caption, loggedText);
     } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QMessageBox box(qtIcon(icon), fromBytes(caption), fromBytes(text), QMessageBox::NoButton, owner);
         for (const ButtonInfo &b : set)
@@ -138,7 +144,7 @@ int messageBox(QWidget *owner, std::string_view text, std::string_view caption, 
                      caption.data(), static_cast<int>(text.size()), text.data());
     }
 
-    script::log("box " + std::string(caption) + "|" + std::string(text) + "|" + iconName(icon) + "|"
+    script::log("box " + std::string(caption) + "|" + std::string(loggedText) + "|" + iconName(icon) + "|"
                 + buttonsName(buttons) + " -> " + answerName(answer));
     return answer;
 }

@@ -112,6 +112,10 @@ struct State {
     std::array<std::vector<std::string>, 26> dirs; // per drive: components below its root
     std::optional<std::vector<std::string>> mediaBases;
     std::set<int> handles;
+    // The process's working directory as this copy of the state last saw it. The
+    // kit carries a copy of its own; when it changes directory (as _GoHome does),
+    // the other copy adopts the change at its next call, as DOS had one state.
+    std::string cwd;
 };
 
 State &state()
@@ -286,19 +290,32 @@ std::vector<std::string> components(std::string_view rel, char sep)
     return out;
 }
 
+// The current drive and its directory from the process's working directory.
+bool adoptProcessCwd(State &s)
+{
+    s.cwd = processCwd();
+    std::string rel;
+    if (const Drive *d = coveringDrive(s, normalizeNative(s.cwd), rel)) {
+        s.current = d->letter;
+        s.dirs[std::size_t(d->letter - 'A')] = components(rel, '/');
+        return true;
+    }
+    return false;
+}
+
 State &ready()
 {
     State &s = state();
-    if (s.loaded)
+    if (s.loaded) {
+        if (processCwd() != s.cwd)
+            adoptProcessCwd(s);
         return s;
+    }
     s.loaded = true;
     s.drives = loadMap(s);
     for (auto &d : s.dirs)
         d.clear();
-    std::string rel;
-    if (const Drive *d = coveringDrive(s, normalizeNative(processCwd()), rel)) {
-        s.current = d->letter;
-        s.dirs[std::size_t(d->letter - 'A')] = components(rel, '/');
+    if (adoptProcessCwd(s)) {
     } else if (driveOf(s, 'C')) {
         s.current = 'C';
     } else if (!s.drives.empty()) {
@@ -767,6 +784,7 @@ bool setCurrentDrive(char letter)
     } else {
         return false;
     }
+    s.cwd = processCwd();
     s.current = d->letter;
     return true;
 }
@@ -795,8 +813,11 @@ bool changeDirectory(std::string_view dosPath)
     struct stat st;
     if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    if (d->letter == s.current && ::chdir(native.c_str()) != 0)
-        return false;
+    if (d->letter == s.current) {
+        if (::chdir(native.c_str()) != 0)
+            return false;
+        s.cwd = processCwd();
+    }
     s.dirs[std::size_t(d->letter - 'A')] = p->parts;
     return true;
 }

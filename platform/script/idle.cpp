@@ -4,6 +4,7 @@
 #include "platform/windows/windows.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +15,49 @@ namespace platform::script {
 
 namespace {
 
-constexpr const char *idleVerbs = "command select drop click wait list quit";
+constexpr const char *idleVerbs = "command select drop click wait list quit set move";
+
+// `in "<title>" <line>`: the line is for the window of that title alone.
+bool forWindow(std::string_view line, const QString &title, std::string &inner)
+{
+    std::vector<std::string> w = words(line);
+    if (w.empty())
+        return false;
+    if (w.front() != "in") {
+        inner = std::string(line);
+        return true;
+    }
+    if (w.size() < 3 || QString::fromStdString(w[1]) != title)
+        return false;
+    // The rest after the quoted title, as written.
+    size_t close = line.find('"');
+    close = close == std::string_view::npos ? std::string_view::npos : line.find('"', close + 1);
+    if (close == std::string_view::npos)
+        return false;
+    std::string_view rest = line.substr(close + 1);
+    while (!rest.empty() && rest.front() == ' ')
+        rest.remove_prefix(1);
+    inner = std::string(rest);
+    return true;
+}
+
+bool isIdleVerb(std::string_view line)
+{
+    std::vector<std::string> w = words(line);
+    if (w.empty())
+        return false;
+    const std::string_view verbs(idleVerbs);
+    size_t start = 0;
+    while (start < verbs.size()) {
+        size_t end = verbs.find(' ', start);
+        if (end == std::string_view::npos)
+            end = verbs.size();
+        if (verbs.substr(start, end - start) == w.front())
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 int toInt(const std::string &word, const std::string &line)
 {
@@ -39,12 +82,18 @@ public:
 private:
     void tick()
     {
-        if (busy_ || !window_ || !window_->isEnabled() || QApplication::activeModalWidget()
+        if (busy_ || !window_ || !window_->isEnabled() || BusyScope::busy(window_) || QApplication::activeModalWidget()
             || QApplication::activePopupWidget())
             return;
-        auto line = takeLineIf(idleVerbs);
-        if (!line)
+        const QString title = window_->windowTitle();
+        std::string inner;
+        auto line = takeLineWhere([&](std::string_view l) {
+            std::string rest;
+            return forWindow(l, title, rest) && isIdleVerb(rest);
+        });
+        if (!line || !forWindow(*line, title, inner))
             return;
+        line = inner;
         busy_ = true; // the handler may run nested event loops (dialogs, waits)
         QPointer<IdleDriver> self(this);
         run(*line);
@@ -84,6 +133,18 @@ private:
         } else if (verb == "quit") {
             need(0);
             handler_->scriptQuit();
+        } else if (verb == "set") {
+            std::vector<std::pair<int, std::string>> values;
+            for (size_t i = 1; i < w.size(); ++i) {
+                const size_t eq = w[i].find('=');
+                if (eq == std::string::npos)
+                    fail("the line \"" + line + "\" sets no control with \"" + w[i] + "\"");
+                values.emplace_back(toInt(w[i].substr(0, eq), line), w[i].substr(eq + 1));
+            }
+            handler_->scriptSet(values);
+        } else if (verb == "move") {
+            need(2);
+            handler_->scriptMove(toInt(w[1], line), toInt(w[2], line));
         }
     }
 
@@ -94,6 +155,33 @@ private:
 };
 
 } // namespace
+
+BusyScope::BusyScope(QWidget *window) : window_(window)
+{
+    if (window_)
+        window_->setProperty("scriptBusy", window_->property("scriptBusy").toInt() + 1);
+}
+
+BusyScope::~BusyScope()
+{
+    if (window_)
+        window_->setProperty("scriptBusy", window_->property("scriptBusy").toInt() - 1);
+}
+
+bool BusyScope::busy(const QWidget *window)
+{
+    return window && window->property("scriptBusy").toInt() > 0;
+}
+
+void IdleHandler::scriptSet(const std::vector<std::pair<int, std::string>> &)
+{
+    fail("this window has no controls for a \"set\" line");
+}
+
+void IdleHandler::scriptMove(int x, int y)
+{
+    QCursor::setPos(x, y);
+}
 
 void installIdleDriver(QWidget *window, IdleHandler *handler)
 {

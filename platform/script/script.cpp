@@ -109,7 +109,7 @@ bool verbMatches(std::string_view verb, std::string_view verbs)
 
 // Finds the next script line under the shared lock; takes it (moves the shared
 // position past it) when `take` and, if `verbs` is given, its first word is one of them.
-std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
+std::optional<std::string> nextLine(bool take, const std::function<bool(std::string_view)> *accept)
 {
     const std::string script = scriptPath();
     if (script.empty())
@@ -156,7 +156,7 @@ std::optional<std::string> nextLine(bool take, const std::string_view *verbs)
             start = next;
             continue;
         }
-        if (!take || (verbs && !verbMatches(firstWord(line), *verbs)))
+        if (!take || (accept && !(*accept)(line)))
             return line;
         const size_t taken = static_cast<size_t>(offset) + next;
         char record[96];
@@ -186,8 +186,13 @@ std::optional<std::string> peekLine() { return nextLine(false, nullptr); }
 
 std::optional<std::string> takeLineIf(std::string_view verbs)
 {
-    auto line = nextLine(true, &verbs);
-    if (line && !verbMatches(firstWord(*line), verbs))
+    return takeLineWhere([verbs](std::string_view line) { return verbMatches(firstWord(line), verbs); });
+}
+
+std::optional<std::string> takeLineWhere(const std::function<bool(std::string_view)> &accept)
+{
+    auto line = nextLine(true, &accept);
+    if (line && !accept(*line))
         return std::nullopt;
     return line;
 }

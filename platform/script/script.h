@@ -5,6 +5,7 @@
 // the script: "<script>.pos").
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ std::optional<std::string> peekLine();
 // Takes the next line only when its first word is one of `verbs` (space-separated list).
 std::optional<std::string> takeLineIf(std::string_view verbs);
 
+// Takes the next line only when `accept` says yes to it.
+std::optional<std::string> takeLineWhere(const std::function<bool(std::string_view)> &accept);
 // Appends one line to VELLORA_LOG (under a lock; no-op when not logging).
 void log(std::string_view line);
 // "status <text>"

@@ -5,6 +5,7 @@
 #include "platform/script/script.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <optional>
 
 namespace platform::shell {
 
@@ -24,20 +27,67 @@ constexpr unsigned seStarted = 33;
 
 // Whether the desktop names an application for the file's type. Without
 // xdg-mime to ask, the opener itself decides.
-bool hasAssociation(const QString &native)
+// The desktop entry that the desktop names for a MIME type: "" when none,
+// nullopt when there is no xdg-mime to ask.
+std::optional<QString> defaultApplication(const QString &type)
 {
     const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
     if (xdgMime.isEmpty())
-        return true;
-    const QString type = QMimeDatabase().mimeTypeForFile(native).name();
+        return std::nullopt;
     QProcess query;
     query.start(xdgMime, {"query", "default", type});
     if (!query.waitForFinished(10000)) {
         query.kill();
         query.waitForFinished(1000);
-        return true;
+        return std::nullopt;
     }
-    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+    if (query.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(query.readAllStandardOutput().trimmed());
+}
+
+bool hasAssociation(const QString &native)
+{
+    auto app = defaultApplication(QMimeDatabase().mimeTypeForFile(native).name());
+    return !app || !app->isEmpty();
+}
+
+// Starts the desktop entry `desktopId` on one file, without a shell: the file is
+// one argument in place of the entry's field code.
+bool launchEntry(const QString &desktopId, const QString &file)
+{
+    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
+    QFile entry(path);
+    if (path.isEmpty() || !entry.open(QIODevice::ReadOnly))
+        return false;
+    QString exec;
+    bool inEntry = false;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith('['))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
+            exec = line.mid(5);
+    }
+    QStringList args = QProcess::splitCommand(exec);
+    if (args.isEmpty())
+        return false;
+    bool placed = false;
+    QStringList out;
+    for (const QString &arg : args) {
+        if (arg == "%f" || arg == "%F" || arg == "%u" || arg == "%U") {
+            out << file;
+            placed = true;
+        } else if (arg.size() == 2 && arg.startsWith('%')) {
+            continue; // %i, %c, %k: nothing to give
+        } else {
+            out << QString(arg).replace(QLatin1String("%%"), QLatin1String("%"));
+        }
+    }
+    if (!placed)
+        out << file;
+    const QString program = out.takeFirst();
+    return QProcess::startDetached(program, out);
 }
 
 } // namespace
@@ -63,6 +113,23 @@ unsigned shellExecute(std::string_view dosPath)
         started = !opener.isEmpty() && QProcess::startDetached(opener, {file});
     }
     return started ? seStarted : seNoAssociation;
+}
+
+unsigned shellExecuteText(std::string_view dosPath)
+{
+    auto native = dosfs::toNative(dosPath);
+    if (!native || !QFileInfo::exists(QString::fromStdString(*native)))
+        return seFileNotFound;
+    const QString file = QString::fromStdString(*native);
+    if (hasAssociation(file))
+        return shellExecute(dosPath);
+    script::log("exec text/plain " + *native);
+    if (script::scripted() && getEnv("VELLORA_NO_OPEN") == "1")
+        return seStarted;
+    auto app = defaultApplication(QStringLiteral("text/plain"));
+    if (!app || app->isEmpty())
+        return seNoAssociation;
+    return launchEntry(*app, file) ? seStarted : seNoAssociation;
 }
 
 std::vector<std::string> droppedFiles(const QMimeData *mime)

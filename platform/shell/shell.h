@@ -15,6 +15,9 @@ namespace platform::shell {
 // a value below 32 when no application is associated or it cannot start.
 unsigned shellExecute(std::string_view dosPath);
 
+// The same for a text file whose own type may have no application (an INI file):
+// then the application for text/plain opens it.
+unsigned shellExecuteText(std::string_view dosPath);
 // The local files of a drop (text/uri-list), as DOS paths, in the order given.
 std::vector<std::string> droppedFiles(const QMimeData *mime);
 

@@ -3,11 +3,13 @@
 
 #include "platform/base/fd.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -216,6 +218,30 @@ bool previousInstanceExists(std::string_view mainTitle)
             return true;
     }
     return false;
+}
+
+InstanceLock::InstanceLock(std::string_view title)
+{
+    const std::string dir = detail::registryDirectory();
+    if (dir.empty())
+        return;
+    std::string name = "instance-";
+    for (char c : title)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    fd_ = ::open((dir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+InstanceLock::~InstanceLock() { release(); }
+
+void InstanceLock::release()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 } // namespace platform::windows

@@ -54,4 +54,18 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid = 0, int timeou
 // Previous-instance detection for the program's main window title.
 bool previousInstanceExists(std::string_view mainTitle);
 
+// Held from the previous-instance check until the new window is registered, so
+// two starts at once never both find no window and both open one.
+class InstanceLock {
+public:
+    explicit InstanceLock(std::string_view title);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
 } // namespace platform::windows

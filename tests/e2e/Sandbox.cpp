@@ -119,16 +119,21 @@ QString Sandbox::program(const QString &name)
 
 QString Sandbox::isolatedVellora()
 {
+    return isolatedProgramDirectory({"vellora", "libvellkit.so"}) + "/vellora";
+}
+
+QString Sandbox::isolatedProgramDirectory(const QStringList &names)
+{
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    for (const char *name : {"vellora", "libvellkit.so"}) {
+    for (const QString &name : names) {
         const QString target = dir + "/" + name;
-        if (!QFile::exists(target) && !QFile::copy(program(QString::fromLatin1(name)), target))
-            throw std::runtime_error(std::string("cannot copy ") + name);
+        if (!QFile::exists(target) && !QFile::copy(program(name), target))
+            throw std::runtime_error("cannot copy " + name.toStdString());
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
     }
     env_.insert("PATH", "/usr/bin:/bin");
-    return dir + "/vellora";
+    return dir;
 }
 
 Sandbox::Result Sandbox::run(const QString &program, const QStringList &args, int timeoutMs)

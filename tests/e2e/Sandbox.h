@@ -50,6 +50,9 @@ public:
     // A copy of vellora and the library in a directory of its own: a program
     // directory without the help viewer and the extension.
     QString isolatedVellora();
+    // A program directory of its own holding copies of `names` from the build's
+    // (programs, the library, PIFs), so that files written there stay in the test.
+    QString isolatedProgramDirectory(const QStringList &names);
 
     struct Result {
         int exitCode = -1;

@@ -1,0 +1,140 @@
+// The extension as a user meets it: started from the main program, refused on
+// its own, and its PGP Configuration and Password Generator driven by script.
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+using e2e::Sandbox;
+
+namespace {
+
+QString refusal() { return "box Vellora Extension version 1.4d|This extension can't be run directly.|stop|OK -> OK"; }
+
+QStringList linesStartingWith(const QStringList &log, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &line : log)
+        if (line.startsWith(prefix))
+            out << line;
+    return out;
+}
+
+} // namespace
+
+TEST(Extension, RefusesEveryStartButAValidSwitchBesideTheMainWindow)
+{
+    // No main window at all, even with a valid switch; and bad switches.
+    const QStringList cases[] = {{"/km"}, {"/pg"}, {"/pc"}, {"/KM"}, {}, {"/pc", "x"}, {"/pg "}};
+    for (const QStringList &args : cases) {
+        Sandbox box;
+        box.writeScript({"box OK"});
+        const Sandbox::Result r = box.run(Sandbox::program("vellrx"), args, 30000);
+        ASSERT_TRUE(r.finished) << args.join(' ').toStdString();
+        EXPECT_EQ(box.log(), QStringList{refusal()}) << args.join(' ').toStdString();
+    }
+}
+
+TEST(Extension, PgpConfigurationShowsAndModifiesParameters)
+{
+    Sandbox box;
+    box.writeFile(box.pgpDir() + "/config.txt", "Compress = on\r\nMyName = \"me\"\r\n");
+    box.writeScript({
+        "command 177",
+        "in \"PGP Configuration\" select 12",  // PubRing, not set: the default
+        "in \"PGP Configuration\" list",
+        "in \"PGP Configuration\" select 16",  // TMP
+        "in \"PGP Configuration\" command 302",
+        "ZONE1_DIALOG 160=c:\\pgp\\tmp press 169",
+        "in \"PGP Configuration\" list",
+        "in \"PGP Configuration\" select 5",   // Compress
+        "in \"PGP Configuration\" command 302",
+        "ZONE1_DIALOG 160=off press 169",
+        "in \"PGP Configuration\" command 302",
+        "ZONE1_DIALOG 160= press 169",         // refused: the field is required
+        "box OK",
+        "ZONE1_DIALOG press 2",
+        "in \"PGP Configuration\" list",
+        "in \"PGP Configuration\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    const Sandbox::Result r = box.run(Sandbox::program("vellora"), {}, 60000);
+    ASSERT_TRUE(r.finished);
+    const QStringList log = box.log();
+    EXPECT_TRUE(log.contains("exec vellrx.exe /pc")) << log.join('\n').toStdString();
+    EXPECT_EQ(linesStartingWith(log, "pane "),
+              (QStringList{"pane Filename for your public keyring.",
+                           "pane PubRing = \"c:\\pgp\\pubring.pgp\" [Default setting]",
+                           "pane Directory pathname for temporary files.",
+                           "pane TMP = \"c:\\pgp\\tmp\"",
+                           "pane Enable compression.",
+                           "pane Compress = off"}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("box Vellora|Please fill in all the required fields.|exclamation|OK -> OK"));
+    const QByteArray config = box.readFile(box.pgpDir() + "/config.txt");
+    EXPECT_TRUE(config.contains("TMP = \"c:\\pgp\\tmp\"")) << config.toStdString();
+    EXPECT_TRUE(config.contains("Compress = off")) << config.toStdString();
+}
+
+TEST(Extension, PasswordGeneratorCollectsMovesAndShowsThePasswordMasked)
+{
+    Sandbox box;
+    QStringList script = {
+        "command 180",
+        "in \"Password Generator\" command 205",   // before any collection
+        "box OK",
+        "in \"Password Generator\" set 202=1 \"203=a b\"",
+        "in \"Password Generator\" command 204",   // refused alphabet
+        "box OK",
+        "in \"Password Generator\" set 202=1 203=Q",
+        "in \"Password Generator\" command 204",
+    };
+    // Two readings a frame, each changing both coordinates; a horizontal move between
+    // them does not count.
+    for (int i = 0; i < 43 * 2; ++i) {
+        script << QString("in \"Password Generator\" move %1 %2").arg(100 + i * 3).arg(50 + i * 2);
+        if (i == 10)
+            script << QString("in \"Password Generator\" move %1 %2").arg(500).arg(50 + i * 2);
+    }
+    script << "box OK"
+           << "in \"Password Generator\" command 205"
+           << "box OK"
+           << "in \"Password Generator\" command 205"
+           << "box OK"
+           << "in \"Password Generator\" list"
+           << "in \"Password Generator\" command 206"
+           << "in \"Vellora 1.4d\" quit";
+    box.writeScript(script);
+    const Sandbox::Result r = box.run(Sandbox::program("vellora"), {}, 60000);
+    ASSERT_TRUE(r.finished);
+    const QStringList boxes = linesStartingWith(box.log(), "box ");
+    EXPECT_EQ(boxes, (QStringList{
+                         "box Password Generator|Please, execute step 3.|information|OK -> OK",
+                         "box Password Generator|Invalid characters in the alphabet !|exclamation|OK -> OK",
+                         "box Password Generator|Enough data, thank you.|information|OK -> OK",
+                         "box Password Generator|The password is   [  ******  ]|information|OK -> OK",
+                         "box Password Generator|Please, execute step 3.|information|OK -> OK",
+                     }))
+        << box.log().join('\n').toStdString();
+    EXPECT_TRUE(box.log().contains("pane 6"));
+    // The password itself is nowhere in the log.
+    EXPECT_FALSE(box.readFile(box.logPath()).contains("QQQQQQ"));
+}
+
+TEST(Extension, ASecondStartOfTheSameModeOpensNoSecondWindow)
+{
+    Sandbox box;
+    box.writeScript({
+        "command 177",
+        "command 177",
+        "command 180",
+        "in \"PGP Configuration\" list",
+        "in \"Password Generator\" list",
+        "in \"Vellora 1.4d\" quit",
+    });
+    const Sandbox::Result r = box.run(Sandbox::program("vellora"), {}, 60000);
+    ASSERT_TRUE(r.finished);
+    const QStringList log = box.log();
+    EXPECT_EQ(log.count("exec vellrx.exe /pc"), 2);
+    // One list from each tool, and the main program's exit closed both.
+    EXPECT_EQ(linesStartingWith(log, "list ").size(), 2) << log.join('\n').toStdString();
+}

@@ -1,0 +1,96 @@
+// The Key Manager's clipboard commands on the real X11 clipboard: a GnuPG key
+// put there by xclip is added, and a key extracted to the clipboard is read back
+// by xclip and imported into GnuPG. Needs DISPLAY and xclip (else skipped, 77).
+#include "KeyManagerSandbox.h"
+
+#include <QStandardPaths>
+
+using e2e::Sandbox;
+using KeyManagerClipboard = e2e::KeyManagerSandbox;
+
+namespace {
+
+QByteArray clipboardText()
+{
+    QProcess p;
+    p.start("xclip", {"-selection", "clipboard", "-o"});
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST_F(KeyManagerClipboard, AddsFromAndExtractsToTheClipboard)
+{
+    gpgKey("Dan <dan@x.org>", box.home() + "/dan.asc");
+    box.setEnv("QT_QPA_PLATFORM", "xcb");
+    box.setEnv("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    QProcess in;
+    in.setStandardInputFile(box.home() + "/dan.asc");
+    in.setStandardOutputFile(QProcess::nullDevice());
+    in.start("xclip", {"-selection", "clipboard", "-i"});
+    ASSERT_TRUE(in.waitForStarted());
+    in.waitForFinished(2000);
+
+    box.writeScript({
+        "command 114",
+        "in \"Key Manager\" command 112",
+        "in \"Key Manager\" list",
+        "in \"Key Manager\" select 0",
+        "in \"Key Manager\" command 117",
+        "in \"Key Manager\" list",
+    });
+    QProcess *vellora = box.start(programDir + "/vellora");
+    // The extraction is on the clipboard while the Key Manager runs.
+    ASSERT_TRUE(e2e::waitUntil([&] { return box.log().filter("list ").size() == 2; }, 60000))
+        << box.log().join('\n').toStdString();
+    const QByteArray extracted = clipboardText();
+    box.appendScript("in \"Key Manager\" command 206");
+    box.appendScript("in \"Vellora 1.4d\" quit");
+    const Sandbox::Result r = Sandbox::finish(vellora, 60000);
+    EXPECT_TRUE(r.finished);
+    const QStringList log = box.log();
+    EXPECT_TRUE(log.contains("entry Dan")) << log.join('\n').toStdString();
+    EXPECT_TRUE(extracted.startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----")) << extracted.toStdString();
+
+    // The extracted key of Alice imports into GnuPG.
+    box.writeFile(box.root() + "/alice.asc", extracted);
+    EXPECT_EQ(tool("gpg", {"--batch", "--import", box.root() + "/alice.asc"}), 0);
+    QByteArray keys;
+    tool("gpg", {"--list-keys", "alice@x.org"}, {}, &keys);
+    EXPECT_TRUE(keys.contains("Alice Example <alice@x.org>")) << keys.toStdString();
+}
+
+TEST_F(KeyManagerClipboard, NoTextOnTheClipboardIsNoKey)
+{
+    box.setEnv("QT_QPA_PLATFORM", "xcb");
+    box.setEnv("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    // A picture only.
+    QProcess in;
+    in.setStandardInputFile(Sandbox::program("ICON0.png"));
+    in.setStandardOutputFile(QProcess::nullDevice());
+    in.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-i"});
+    ASSERT_TRUE(in.waitForStarted());
+    in.waitForFinished(2000);
+    const QByteArray ring = box.readFile(box.pgpDir() + "/pubring.pgp");
+    box.writeScript({
+        "command 114",
+        "in \"Key Manager\" command 112",
+        "box OK",
+        "in \"Key Manager\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    const Sandbox::Result r = box.run(programDir + "/vellora", {}, 60000);
+    EXPECT_TRUE(r.finished);
+    EXPECT_TRUE(box.log().contains("box Add from the Clipboard|There is no valid key in the clipboard !|exclamation|OK -> OK"))
+        << box.log().join('\n').toStdString();
+    EXPECT_EQ(box.readFile(box.pgpDir() + "/pubring.pgp"), ring);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xclip").isEmpty())
+        return 77;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
