@@ -1,9 +1,18 @@
 #include "listing.h"
 
+#include "certcheck.h"
 #include "engine.h"
+#include "keyblocks.h"
 #include "util.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pgp {
 
@@ -34,38 +43,8 @@ std::string fingerprintLine(const std::string &fpr)
     return s;
 }
 
-std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bool secretRing)
+void computeValidity(std::vector<KeyView> &views, const TrustParams &params)
 {
-    std::vector<KeyView> views;
-    for (auto &k : ring.keys(secretRing)) {
-        KeyView v;
-        TrustEntry te = ring.trust().get(k.fpr);
-        v.owner = k.secret ? Trust::Ultimate : te.trust;
-        v.disabled = te.disabled;
-        forEachUid(k.handle.get(), [&](size_t i, rnp_uid_handle_t uh) {
-            UidInfo ui;
-            ui.uid = i < k.uids.size() ? k.uids[i] : std::string();
-            forEachSignature(uh, [&](const SignatureHandle &sh) {
-                RnpString type;
-                rnp_signature_get_type(sh.get(), type.out());
-                std::string t = type.str();
-                if (t.rfind("certification", 0) == 0) {
-                    Certification c;
-                    RnpString id;
-                    rnp_signature_get_keyid(sh.get(), id.out());
-                    c.signerId = id.str();
-                    rnp_signature_get_creation(sh.get(), &c.created);
-                    c.valid = rnp_signature_is_valid(sh.get(), 0) == RNP_SUCCESS;
-                    c.self = toLower(c.signerId) == toLower(k.keyId);
-                    ui.certs.push_back(c);
-                }
-            });
-            v.uids.push_back(std::move(ui));
-        });
-        v.key = std::move(k);
-        views.push_back(std::move(v));
-    }
-
     // Validity, level by level from our own keys: a key introduces others only
     // while its distance from us is below the certification depth.
     std::map<std::string, int> depth; // key ID (upper) -> level, for completely valid keys
@@ -122,10 +101,265 @@ std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bo
         if (!changed)
             break;
     }
+}
+
+std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bool secretRing)
+{
+    std::vector<KeyView> views;
+    for (auto &k : ring.keys(secretRing)) {
+        KeyView v;
+        TrustEntry te = ring.trust().get(k.fpr);
+        v.owner = k.secret ? Trust::Ultimate : te.trust;
+        v.disabled = te.disabled;
+        forEachUid(k.handle.get(), [&](size_t i, rnp_uid_handle_t uh) {
+            UidInfo ui;
+            ui.uid = i < k.uids.size() ? k.uids[i] : std::string();
+            forEachSignature(uh, [&](const SignatureHandle &sh) {
+                RnpString type;
+                rnp_signature_get_type(sh.get(), type.out());
+                std::string t = type.str();
+                if (t.rfind("certification", 0) == 0) {
+                    Certification c;
+                    RnpString id;
+                    rnp_signature_get_keyid(sh.get(), id.out());
+                    c.signerId = id.str();
+                    rnp_signature_get_creation(sh.get(), &c.created);
+                    c.valid = rnp_signature_is_valid(sh.get(), 0) == RNP_SUCCESS;
+                    c.self = toLower(c.signerId) == toLower(k.keyId);
+                    ui.certs.push_back(c);
+                }
+            });
+            v.uids.push_back(std::move(ui));
+        });
+        v.key = std::move(k);
+        views.push_back(std::move(v));
+    }
+
+    computeValidity(views, params);
     return views;
 }
 
-static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, const std::string &userid, bool secretRing);
+// Loads the chosen transferable keys into a scratch ring of librnp's.
+static bool loadBlocks(Keyring &scratch, const std::vector<KeyBlock> &blocks, const std::vector<bool> &which)
+{
+    std::string data;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (which[i])
+            data.append(blocks[i].raw);
+    rnp_input_t in = nullptr;
+    if (rnp_input_from_memory(&in, reinterpret_cast<const uint8_t *>(data.data()), data.size(), false) != RNP_SUCCESS)
+        return false;
+    rnp_result_t r = rnp_load_keys(scratch.ffi(), "GPG", in, RNP_LOAD_SAVE_PUBLIC_KEYS);
+    rnp_input_destroy(in);
+    return r == RNP_SUCCESS;
+}
+
+// The keys of a keyring file through the quick reader: the packets as they
+// stand, and librnp asked only about the few keys whose state the listing
+// needs: those that carry a revocation (is it valid?) and, for -kc, signers
+// whose keys expire (when?). Each certification by a key on the ring is then
+// checked once, by our own RSA check or, for other algorithms, by librnp
+// reading just the keys concerned. nullopt when librnp has to read the whole
+// ring (the reader did not take it, or a signer it cannot name as librnp would).
+std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const std::set<std::string> &secretFprs,
+                                                   const TrustFile &trust, bool checkCerts)
+{
+    auto blocks = readKeyBlocks(data);
+    if (!blocks)
+        return std::nullopt;
+
+    std::vector<KeyView> views;
+    views.reserve(blocks->size());
+    for (const auto &b : *blocks) {
+        KeyView v;
+        Key &k = v.key;
+        k.fpr = hexUpper(b.key.fpr);
+        k.keyId = hexUpper(b.key.keyId);
+        k.shortId = k.keyId.substr(8);
+        k.bits = b.key.bits;
+        k.created = b.key.created;
+        k.secret = secretFprs.count(k.fpr) != 0;
+        k.publicPart = true;
+        TrustEntry te = trust.get(k.fpr);
+        v.owner = k.secret ? Trust::Ultimate : te.trust;
+        v.disabled = te.disabled;
+        for (const auto &u : b.uids) {
+            // Shown up to a zero byte, as librnp hands user IDs out.
+            k.uids.emplace_back(u.body.substr(0, u.body.find('\0')));
+            UidInfo ui;
+            ui.uid = k.uids.back();
+            for (const auto &s : u.sigs) {
+                if (!isCertification(s.type))
+                    continue;
+                Certification c;
+                c.signerId = hexUpper(s.issuer);
+                c.created = s.created;
+                c.self = c.signerId == k.keyId;
+                ui.certs.push_back(std::move(c));
+            }
+            v.uids.push_back(std::move(ui));
+        }
+        views.push_back(std::move(v));
+    }
+
+    // Signers by key ID; the last key of an ID names it, as in the listing.
+    std::unordered_map<std::string, std::size_t> byId;
+    std::vector<bool> ask(blocks->size());
+    for (std::size_t i = 0; i < blocks->size(); ++i)
+        ask[i] = (*blocks)[i].carriesRevocation;
+    if (checkCerts) {
+        std::unordered_set<std::string> ids;
+        for (std::size_t i = 0; i < blocks->size(); ++i) {
+            byId[views[i].key.keyId] = i;
+            // librnp finds a signer by its ID among all keys: two keys of one
+            // ID would be for it to tell apart.
+            if (!ids.insert((*blocks)[i].key.keyId).second)
+                return std::nullopt;
+            for (const auto &sub : (*blocks)[i].subkeys)
+                if (!ids.insert(sub.keyId).second)
+                    return std::nullopt;
+        }
+        for (std::size_t i = 0; i < views.size(); ++i)
+            for (const auto &u : views[i].uids)
+                for (const auto &c : u.certs) {
+                    auto s = byId.find(c.signerId);
+                    if (s != byId.end() && s->second != i && (*blocks)[s->second].expiryDate)
+                        ask[s->second] = true;
+                }
+        // A key's own revocations of its user IDs count its expiry too.
+        for (std::size_t i = 0; i < blocks->size(); ++i)
+            for (const auto &u : (*blocks)[i].uids)
+                for (const auto &s : u.sigs)
+                    if (s.type == 0x30 && (*blocks)[i].expiryDate)
+                        ask[i] = true;
+    }
+
+    std::vector<uint32_t> expiry(blocks->size());
+    if (std::find(ask.begin(), ask.end(), true) != ask.end()) {
+        Keyring scratch;
+        if (!loadBlocks(scratch, *blocks, ask))
+            return std::nullopt;
+        for (std::size_t i = 0; i < blocks->size(); ++i) {
+            if (!ask[i])
+                continue;
+            KeyHandle h;
+            if (rnp_locate_key(scratch.ffi(), "fingerprint", views[i].key.fpr.c_str(), h.out()) != RNP_SUCCESS || !h ||
+                rnp_key_is_revoked(h.get(), &views[i].key.revoked) != RNP_SUCCESS ||
+                rnp_key_get_expiration(h.get(), &expiry[i]) != RNP_SUCCESS)
+                return std::nullopt;
+        }
+    }
+    if (!checkCerts)
+        return views;
+
+    CertChecker checker;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    struct Left {
+        std::size_t key, uid, sig;
+        Certification *cert;
+    };
+    std::vector<Left> left; // certifications for librnp to judge
+    std::vector<bool> involved(blocks->size());
+    for (std::size_t i = 0; i < blocks->size(); ++i) {
+        const KeyBlock &b = (*blocks)[i];
+        for (std::size_t u = 0; u < b.uids.size(); ++u) {
+            auto cert = views[i].uids[u].certs.begin();
+            for (std::size_t j = 0; j < b.uids[u].sigs.size(); ++j) {
+                const KeySig &s = b.uids[u].sigs[j];
+                if (!isCertification(s.type))
+                    continue;
+                auto signer = byId.find(cert->signerId);
+                if (signer != byId.end()) {
+                    const KeyBlock &sb = (*blocks)[signer->second];
+                    // librnp would look for the key of the fingerprint the signature names.
+                    if (!s.issuerFpr.empty() && s.issuerFpr != sb.key.fpr)
+                        return std::nullopt;
+                    CertResult r = checker.check(b.key, b.uids[u].body, s, sb.key, expiry[signer->second], now);
+                    if (r == CertResult::Unsure) {
+                        left.push_back(Left{i, u, j, &*cert});
+                        involved[i] = involved[signer->second] = true;
+                    }
+                    cert->valid = r == CertResult::Good;
+                }
+                ++cert;
+            }
+        }
+    }
+    if (!left.empty()) {
+        // Keys of other algorithms: librnp checks those signatures, reading
+        // only the keys they concern.
+        Keyring scratch;
+        if (!loadBlocks(scratch, *blocks, involved))
+            return std::nullopt;
+        for (const Left &l : left) {
+            KeyHandle h;
+            UidHandle uid;
+            SignatureHandle sig;
+            if (rnp_locate_key(scratch.ffi(), "fingerprint", views[l.key].key.fpr.c_str(), h.out()) != RNP_SUCCESS || !h ||
+                rnp_key_get_uid_handle_at(h.get(), l.uid, uid.out()) != RNP_SUCCESS ||
+                rnp_uid_get_signature_at(uid.get(), l.sig, sig.out()) != RNP_SUCCESS)
+                return std::nullopt;
+            l.cert->valid = rnp_signature_is_valid(sig.get(), 0) == RNP_SUCCESS;
+        }
+    }
+    return views;
+}
+
+namespace {
+
+TrustParams trustParams(const Context &c)
+{
+    TrustParams tp;
+    tp.completesNeeded = static_cast<int>(c.cfg.number("completes_needed", 1));
+    tp.marginalsNeeded = static_cast<int>(c.cfg.number("marginals_needed", 2));
+    tp.certDepth = static_cast<int>(c.cfg.number("cert_depth", 4));
+    return tp;
+}
+
+int listKeys(Context &c, std::vector<KeyView> &views, const std::string &ringDisplay, const std::string &userid, bool secretRing);
+
+// A public ring through the quick reader; nullopt when librnp has to read it.
+std::optional<int> quickList(Context &c, const std::string &ringPath, const std::string &ringDisplay, const std::string &userid)
+{
+    struct stat st {};
+    if (::stat(ringPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return std::nullopt;
+    auto data = readFile(ringPath);
+    if (!data)
+        return std::nullopt;
+    // Our own keys come from the secret ring (small), read by librnp as before;
+    // a damaged one does not hide the public keys.
+    std::set<std::string> secrets;
+    std::string secretError;
+    if (ringPath == c.pubPath) {
+        Keyring sec;
+        if (sec.load(std::string(), c.secPath)) {
+            for (const auto &k : sec.keys(true))
+                secrets.insert(k.fpr);
+        } else {
+            secretError = sec.error();
+        }
+    }
+    TrustFile trust;
+    trust.load(trustPathFor(ringPath));
+    auto views = quickTrustView(*data, secrets, trust, c.opt.keyLetters == "c");
+    if (!views)
+        return std::nullopt;
+    if (!secretError.empty())
+        c.con.print("\n" + secretError + "\n");
+    computeValidity(*views, trustParams(c));
+    return listKeys(c, *views, ringDisplay, userid, false);
+}
+
+int listRing(Context &c, Keyring &ring, const std::string &ringDisplay, const std::string &userid, bool secretRing)
+{
+    if (secretRing)
+        ring.trust().load(trustPathFor(c.pubPath));
+    auto views = buildTrustView(ring, trustParams(c), secretRing);
+    return listKeys(c, views, ringDisplay, userid, secretRing);
+}
+
+} // namespace
 
 int cmdKeyList(Context &c)
 {
@@ -147,6 +381,9 @@ int cmdKeyList(Context &c)
         }
     }
     const bool secretRing = ringPath == c.secPath;
+    if (!secretRing)
+        if (auto rc = quickList(c, ringPath, ringDisplay, userid))
+            return *rc;
     Keyring ring;
     // The secret ring is read for "sec" lines and to know our own keys.
     bool ok = secretRing ? ring.load(std::string(), c.secPath)
@@ -157,30 +394,36 @@ int cmdKeyList(Context &c)
         Keyring pubOnly;
         if (pubOnly.load(ringPath, std::string())) {
             c.con.print("\n" + why + "\n");
-            return listKeys(c, pubOnly, ringDisplay, userid, false);
+            return listRing(c, pubOnly, ringDisplay, userid, false);
         }
     }
     if (!ok) {
         c.con.print("\n" + ring.error() + "\n");
         return ExitError;
     }
-    return listKeys(c, ring, ringDisplay, userid, secretRing);
+    return listRing(c, ring, ringDisplay, userid, secretRing);
 }
 
-static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, const std::string &userid, bool secretRing)
+namespace {
+
+int listKeys(Context &c, std::vector<KeyView> &views, const std::string &ringDisplay, const std::string &userid, bool secretRing)
 {
     const std::string &k = c.opt.keyLetters;
     const bool sigs = k == "vv" || k == "c" || k == "vvc";
     const bool fingerprints = k == "vc" || k == "vvc";
     const bool check = k == "c";
-    if (secretRing)
-        ring.trust().load(trustPathFor(c.pubPath));
-
-    TrustParams tp;
-    tp.completesNeeded = static_cast<int>(c.cfg.number("completes_needed", 1));
-    tp.marginalsNeeded = static_cast<int>(c.cfg.number("marginals_needed", 2));
-    tp.certDepth = static_cast<int>(c.cfg.number("cert_depth", 4));
-    auto views = buildTrustView(ring, tp, secretRing);
+    // Signers by key ID (the last key of an ID, as a walk over the ring would find).
+    std::unordered_map<std::string, const KeyView *> byId;
+    for (const auto &w : views)
+        byId[w.key.keyId] = &w;
+    auto signerOf = [&](const Certification &cert) -> const KeyView * {
+        auto it = byId.find(cert.signerId);
+        return it == byId.end() ? nullptr : it->second;
+    };
+    auto shortOf = [](const Certification &cert) {
+        const std::string &id = cert.signerId;
+        return id.size() >= 8 ? id.substr(id.size() - 8) : id;
+    };
 
     std::string text = "\nKey ring: '" + ringDisplay + "'";
     text += "\nType bits/keyID    Date       User ID\n";
@@ -203,7 +446,6 @@ static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, c
         }
         shown.push_back(&v);
         std::string type = secretRing ? "sec" : (v.disabled ? "pub@" : "pub");
-        std::vector<std::string> lines;
         const auto &uids = v.uids;
         if (v.key.revoked) {
             text += keyLine(type, v.key, "*** KEY REVOKED ***") + "\n";
@@ -221,15 +463,13 @@ static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, c
             if (!sigs)
                 continue;
             for (const auto &cert : uids[i].certs) {
-                std::string sid = cert.signerId.size() >= 8 ? cert.signerId.substr(cert.signerId.size() - 8) : cert.signerId;
-                std::string name = "(Unknown signator, can't be checked)";
-                for (const auto &w : views)
-                    if (w.key.keyId == cert.signerId)
-                        name = w.key.uids.empty() ? std::string() : w.key.uids.front();
+                const KeyView *s = signerOf(cert);
+                std::string name = !s ? "(Unknown signator, can't be checked)"
+                                      : (s->key.uids.empty() ? std::string() : s->key.uids.front());
                 bool known = name.rfind("(Unknown", 0) != 0;
                 std::string mark = check ? (known ? (cert.valid ? "sig!" : "sig*") : "sig?") : "sig";
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "%-4s      %s %s ", mark.c_str(), sid.c_str(), pgpDate(cert.created).c_str());
+                std::snprintf(buf, sizeof buf, "%-4s      %s %s ", mark.c_str(), shortOf(cert).c_str(), pgpDate(cert.created).c_str());
                 text += buf + name + "\n";
             }
         }
@@ -255,16 +495,11 @@ static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, c
                     std::snprintf(buf, sizeof buf, "  %8s %-9s %-9s ", "", "", validityWord(u.validity));
                 text += buf + u.uid + "\n";
                 for (const auto &cert : u.certs) {
-                    const KeyView *s = nullptr;
-                    for (const auto &w : views)
-                        if (w.key.keyId == cert.signerId)
-                            s = &w;
-                    if (s) {
+                    if (const KeyView *s = signerOf(cert)) {
                         std::snprintf(buf, sizeof buf, "c          %-9s %-9s ", trustWord(s->owner), "");
                         text += buf + (s->key.uids.empty() ? std::string() : s->key.uids.front()) + "\n";
                     } else {
-                        std::string sid = cert.signerId.size() >= 8 ? cert.signerId.substr(cert.signerId.size() - 8) : cert.signerId;
-                        text += "c                              (KeyID: " + sid + ")\n";
+                        text += "c                              (KeyID: " + shortOf(cert) + ")\n";
                     }
                 }
             }
@@ -278,5 +513,7 @@ static int listKeys(Context &c, Keyring &ring, const std::string &ringDisplay, c
         return ExitError;
     return ExitOk;
 }
+
+} // namespace
 
 } // namespace pgp

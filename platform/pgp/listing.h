@@ -6,6 +6,9 @@
 #include "keyring.h"
 
 #include <map>
+#include <optional>
+#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -40,8 +43,14 @@ struct KeyView {
     std::vector<UidInfo> uids;
 };
 
-// Loads the certifications of every key and computes validity.
+// Loads the certifications of every key through librnp and computes validity.
 std::vector<KeyView> buildTrustView(Keyring &ring, const TrustParams &params, bool secretRing = false);
+// The same from a public keyring file's bytes through the quick reader (see
+// listing.cpp); nullopt when librnp has to read the whole ring. Validity is
+// left to computeValidity; certifications are checked only with checkCerts.
+std::optional<std::vector<KeyView>> quickTrustView(std::string_view ring, const std::set<std::string> &secretFprs,
+                                                   const TrustFile &trust, bool checkCerts);
+void computeValidity(std::vector<KeyView> &views, const TrustParams &params);
 
 // One key line: "pub  2048/5A2D3E4F 2026/12/22 Key Holder <kh@example.org>".
 std::string keyLine(const std::string &type, const Key &k, const std::string &uid);

@@ -98,6 +98,24 @@ std::string newHeader(int tag, std::size_t length)
     return o + lengthBytes(length);
 }
 
+std::string certificationPrefix(std::string_view keyBody, std::string_view uid)
+{
+    std::string data(1, char(0x99));
+    putU16(data, static_cast<uint16_t>(keyBody.size()));
+    data += keyBody;
+    data += char(0xB4);
+    putU32(data, static_cast<uint32_t>(uid.size()));
+    data += uid;
+    return data;
+}
+
+std::string sigTrailer(std::size_t hashedLength)
+{
+    std::string t("\x04\xff", 2);
+    putU32(t, static_cast<uint32_t>(hashedLength));
+    return t;
+}
+
 void putU32(std::string &o, uint32_t v)
 {
     o += static_cast<char>(v >> 24);

@@ -60,6 +60,11 @@ bool readNewLength(Exact &&exact, uint64_t &len, bool &partial)
 }
 
 std::string newHeader(int tag, std::size_t length);
+// What a v4 certification hashes before the signature's own fields: the key
+// packet body and the user ID, each behind its tag and length.
+std::string certificationPrefix(std::string_view keyBody, std::string_view uid);
+// The v4 signature trailer after hashed fields of this length.
+std::string sigTrailer(std::size_t hashedLength);
 std::string lengthBytes(std::size_t length); // new-format body length
 void putU32(std::string &out, uint32_t v);
 void putU16(std::string &out, uint16_t v);

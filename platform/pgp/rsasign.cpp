@@ -49,7 +49,48 @@ bool readMpi(std::string_view &d, std::string_view &mpi)
     return true;
 }
 
+struct HashAlg {
+    uint8_t id;
+    const EVP_MD *(*md)();
+    std::string_view digestInfo; // DER prefix of the digest in a PKCS#1 v1.5 signature
+};
+const HashAlg kHashes[] = {
+    {2, EVP_sha1, {"\x30\x21\x30\x09\x06\x05\x2b\x0e\x03\x02\x1a\x05\x00\x04\x14", 15}},
+    {8, EVP_sha256, {"\x30\x31\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01\x05\x00\x04\x20", 19}},
+    {9, EVP_sha384, {"\x30\x41\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x02\x05\x00\x04\x30", 19}},
+    {10, EVP_sha512, {"\x30\x51\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x03\x05\x00\x04\x40", 19}},
+    {11, EVP_sha224, {"\x30\x2d\x30\x0d\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x04\x05\x00\x04\x1c", 19}},
+};
+
+const HashAlg *hashAlg(uint8_t id)
+{
+    for (const auto &a : kHashes)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
 } // namespace
+
+const EVP_MD *pgpDigest(uint8_t id)
+{
+    const HashAlg *a = hashAlg(id);
+    return a ? a->md() : nullptr;
+}
+
+std::string pkcs1Encoding(uint8_t id, std::string_view digest, std::size_t k)
+{
+    const HashAlg *a = hashAlg(id);
+    const std::size_t t = a ? a->digestInfo.size() + digest.size() : 0;
+    if (!a || k < t + 11)
+        return {};
+    std::string em("\0\1", 2);
+    em.append(k - t - 3, char(0xff));
+    em += '\0';
+    em += a->digestInfo;
+    em += digest;
+    return em;
+}
 
 std::optional<std::string> publicKeyBody(const Key &key)
 {
@@ -105,7 +146,8 @@ RsaSigner::Result RsaSigner::open(Keyring &, const Key &key, const std::string &
                         d.remove_prefix(6);
                         if (readMpi(d, n) && readMpi(d, e) && !d.empty() && d[0] == 0) {
                             d.remove_prefix(1);
-                            if (readMpi(d, dd)) {
+                            // Too small a modulus has no room for a SHA-256 signature.
+                            if (readMpi(d, dd) && !pkcs1Encoding(8, std::string(32, '\0'), n.size()).empty()) {
                                 auto s = std::unique_ptr<RsaSigner>(new RsaSigner());
                                 s->d_->n = BN_bin2bn(reinterpret_cast<const unsigned char *>(n.data()), static_cast<int>(n.size()), nullptr);
                                 s->d_->d = BN_bin2bn(reinterpret_cast<const unsigned char *>(dd.data()), static_cast<int>(dd.size()), nullptr);
@@ -147,10 +189,7 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     head += static_cast<char>(8); // SHA256
     putU16(head, static_cast<uint16_t>(hashed.size()));
     head += hashed;
-    std::string trailer;
-    trailer += static_cast<char>(4);
-    trailer += static_cast<char>(0xff);
-    putU32(trailer, static_cast<uint32_t>(head.size()));
+    std::string trailer = sigTrailer(head.size());
 
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
@@ -162,18 +201,8 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     EVP_DigestFinal_ex(ctx, md, &mdlen);
     EVP_MD_CTX_free(ctx);
 
-    // EMSA-PKCS1-v1_5 with the SHA-256 DigestInfo.
-    static const unsigned char prefix[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
-                                           0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
     int k = BN_num_bytes(d_->n);
-    std::string em(static_cast<std::size_t>(k), static_cast<char>(0xff));
-    em[0] = 0;
-    em[1] = 1;
-    std::size_t tlen = sizeof prefix + 32;
-    em[static_cast<std::size_t>(k) - tlen - 1] = 0;
-    std::copy_n(reinterpret_cast<const char *>(prefix), sizeof prefix, em.data() + k - tlen);
-    std::copy_n(reinterpret_cast<const char *>(md), 32, em.data() + k - 32);
-
+    std::string em = pkcs1Encoding(8, std::string_view(reinterpret_cast<char *>(md), mdlen), static_cast<std::size_t>(k));
     BN_CTX *bctx = BN_CTX_new();
     BIGNUM *m = BN_bin2bn(reinterpret_cast<const unsigned char *>(em.data()), k, nullptr);
     BIGNUM *s = BN_new();
@@ -204,14 +233,7 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
 
 std::string RsaSigner::certify(std::string_view keyBody, std::string_view uid, uint32_t created) const
 {
-    std::string data;
-    data += static_cast<char>(0x99);
-    putU16(data, static_cast<uint16_t>(keyBody.size()));
-    data += keyBody;
-    data += static_cast<char>(0xB4);
-    putU32(data, static_cast<uint32_t>(uid.size()));
-    data += uid;
-    return sign(0x10, data, created);
+    return sign(0x10, certificationPrefix(keyBody, uid), created);
 }
 
 } // namespace pgp

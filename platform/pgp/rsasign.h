@@ -5,6 +5,8 @@
 
 #include "keyring.h"
 
+#include <openssl/evp.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,13 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+// The OpenSSL digest of an OpenPGP hash algorithm ID, or null for one we do
+// not sign or check with (SHA-1 and the SHA-2 family only).
+const EVP_MD *pgpDigest(uint8_t hashAlg);
+// EMSA-PKCS1-v1_5 of a digest for a modulus of k bytes; empty when the hash
+// is not one of pgpDigest's or the modulus is too small for it.
+std::string pkcs1Encoding(uint8_t hashAlg, std::string_view digest, std::size_t k);
 
 // Body of the first packet of a key's public data (the public key packet).
 std::optional<std::string> publicKeyBody(const Key &key);
