@@ -3,6 +3,7 @@
 #include "Program.h"
 #include "StartChecks.h"
 
+#include "platform/images/images.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         qputenv("RESOURCE_NAME", "VELLORA_1.4D");
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    platform::images::useDirectStandardIcons();
 
     std::string arguments;
     for (int i = 1; i < argc; ++i) {

@@ -20,24 +20,9 @@ trap 'for h in "$CACHE"/gnupg-*; do GNUPGHOME=$h gpgconf --kill gpg-agent >/dev/
 export HOME=$T TZ=UTC LC_ALL=C
 unset PGPPASSFD PGPPASS
 
-# GnuPG homes of 2,000 and of the first 500 keys, and the rings as pgp.exe reads them.
-make_rings() {
-    local big=$CACHE/gnupg-2000 small=$CACHE/gnupg-500
-    rm -rf "$big" "$small" "$CACHE/ring-"*
-    mkdir -m 700 "$big" "$small"
-    echo "making 2000 GnuPG keys in $CACHE (once) ..." >&2
-    for i in $(seq 1 2000); do
-        printf 'Key-Type: RSA\nKey-Length: 1024\nKey-Usage: sign\nSubkey-Type: RSA\nSubkey-Length: 1024\nSubkey-Usage: encrypt\nName-Real: Bench Key %04d\nName-Email: key%04d@bench.example\nExpire-Date: 0\n%%no-protection\n%%commit\n' "$i" "$i"
-    done >"$T/params"
-    GNUPGHOME=$big gpg --batch --quiet --gen-key "$T/params" 2>/dev/null
-    GNUPGHOME=$big gpg --export >"$CACHE/ring-2000.pgp"
-    GNUPGHOME=$big gpg --with-colons --list-keys 2>/dev/null | awk -F: '/^pub/{want=1} /^fpr/ && want {print $10; want=0}' | head -500 >"$T/first"
-    # shellcheck disable=SC2046
-    GNUPGHOME=$big gpg --export $(cat "$T/first") >"$CACHE/ring-500.pgp"
-    GNUPGHOME=$small gpg --batch --quiet --import "$CACHE/ring-500.pgp" 2>/dev/null
-    touch "$CACHE/ready"
-}
-[ -f "$CACHE/ready" ] || make_rings
+# shellcheck source=keyrings.sh
+. "$(dirname "$0")/keyrings.sh"
+make_keyrings "$CACHE"
 for n in 500 2000; do
     got=$(GNUPGHOME=$CACHE/gnupg-$n gpg --with-colons --list-keys 2>/dev/null | grep -c '^pub' || true)
     [ "$got" = "$n" ] || { echo "cached GnuPG home of $n keys holds $got; remove $CACHE to make it again" >&2; exit 1; }

@@ -20,6 +20,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/exec/exec.h"
 #include "platform/help/help.h"
+#include "platform/images/images.h"
 #include "platform/script/script.h"
 #include "platform/shell/shell.h"
 #include "platform/windows/windows.h"
@@ -99,7 +100,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/vellora/VELLORA_ICON.png")));
+    // From a pixmap: a QIcon made from a file name loads every icon engine plugin first.
+    setWindowIcon(QIcon(platform::images::loadPng(QStringLiteral(":/vellora/VELLORA_ICON.png"))));
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));

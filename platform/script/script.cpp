@@ -184,6 +184,14 @@ bool logging() { return !getEnv("VELLORA_LOG").empty(); }
 std::optional<std::string> takeLine() { return nextLine(true, nullptr); }
 std::optional<std::string> peekLine() { return nextLine(false, nullptr); }
 
+std::vector<std::string> lineSources()
+{
+    const std::string script = scriptPath();
+    if (script.empty())
+        return {};
+    return {script, positionPath(script)};
+}
+
 std::optional<std::string> takeLineIf(std::string_view verbs)
 {
     return takeLineWhere([verbs](std::string_view line) { return verbMatches(firstWord(line), verbs); });

@@ -46,6 +46,22 @@ std::optional<QString> defaultApplication(const QString &type)
     return QString::fromUtf8(query.readAllStandardOutput().trimmed());
 }
 
+// The MIME type the desktop gives a file (xdg-mime), else Qt's own.
+QString desktopFileType(const QString &native)
+{
+    const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+    if (!xdgMime.isEmpty()) {
+        QProcess query;
+        query.start(xdgMime, {"query", "filetype", native});
+        if (query.waitForFinished(10000) && query.exitCode() == 0) {
+            const QString type = QString::fromUtf8(query.readAllStandardOutput().trimmed());
+            if (!type.isEmpty())
+                return type.section(';', 0, 0);
+        }
+    }
+    return QMimeDatabase().mimeTypeForFile(native).name();
+}
+
 bool hasAssociation(const QString &native)
 {
     auto app = defaultApplication(QMimeDatabase().mimeTypeForFile(native).name());
@@ -105,9 +121,10 @@ unsigned shellExecute(std::string_view dosPath)
     if (!hasAssociation(file))
         return seNoAssociation;
     bool started = false;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         started = QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    } else {
+    if (!started) {
+        // No desktop services here (as without a portal): the opener itself.
         const QString opener = QStandardPaths::findExecutable("xdg-open");
         // The file travels as one argument: no shell ever sees its name.
         started = !opener.isEmpty() && QProcess::startDetached(opener, {file});
@@ -121,15 +138,19 @@ unsigned shellExecuteText(std::string_view dosPath)
     if (!native || !QFileInfo::exists(QString::fromStdString(*native)))
         return seFileNotFound;
     const QString file = QString::fromStdString(*native);
-    if (hasAssociation(file))
-        return shellExecute(dosPath);
-    script::log("exec text/plain " + *native);
+    script::log("exec text " + *native);
     if (script::scripted() && getEnv("VELLORA_NO_OPEN") == "1")
         return seStarted;
-    auto app = defaultApplication(QStringLiteral("text/plain"));
-    if (!app || app->isEmpty())
-        return seNoAssociation;
-    return launchEntry(*app, file) ? seStarted : seNoAssociation;
+    // The application of the file's own type as the desktop types it, else the
+    // one for text/plain.
+    for (const QString &type : {desktopFileType(file), QStringLiteral("text/plain")}) {
+        auto app = defaultApplication(type);
+        if (!app)
+            return shellExecute(dosPath); // nobody to ask: the opener decides
+        if (!app->isEmpty() && launchEntry(*app, file))
+            return seStarted;
+    }
+    return seNoAssociation;
 }
 
 std::vector<std::string> droppedFiles(const QMimeData *mime)

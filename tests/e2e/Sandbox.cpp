@@ -126,7 +126,11 @@ QString Sandbox::isolatedProgramDirectory(const QStringList &names)
 {
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    for (const QString &name : names) {
+    // The kit's desktop side and the sound module come with the kit.
+    QStringList all = names;
+    if (names.contains(QStringLiteral("libvellkit.so")))
+        all << QStringLiteral("libvellkitui.so") << QStringLiteral("libvellorasound.so");
+    for (const QString &name : all) {
         const QString target = dir + "/" + name;
         if (!QFile::exists(target) && !QFile::copy(program(name), target))
             throw std::runtime_error("cannot copy " + name.toStdString());

@@ -138,3 +138,40 @@ TEST(Extension, ASecondStartOfTheSameModeOpensNoSecondWindow)
     // One list from each tool, and the main program's exit closed both.
     EXPECT_EQ(linesStartingWith(log, "list ").size(), 2) << log.join('\n').toStdString();
 }
+
+TEST(Extension, ManualEditionOpensTheConfigurationInTheTextEditor)
+{
+    for (const bool editor : {true, false}) {
+        Sandbox box;
+        box.isolatedProgramDirectory({"vellora", "vellrx", "libvellkit.so"});
+        box.writeFile(box.pgpDir() + "/pgp.ini", "Compress = on\r\n");
+        // The desktop names no application for the INI type, and one for text/plain or none.
+        const QString stubs = box.root() + "/stubs";
+        box.writeFile(stubs + "/xdg-mime",
+                      QString("#!/bin/sh\n[ \"$2\" = filetype ] && echo text/x-ini\n[ \"$3\" = text/plain ] && %1\nexit 0\n")
+                          .arg(editor ? "echo stub-editor.desktop" : "exit 0")
+                          .toUtf8());
+        box.writeFile(stubs + "/editor", QString("#!/bin/sh\nprintf '%s|' \"$@\" > %1/opened\n").arg(box.root()).toUtf8());
+        for (const char *f : {"/xdg-mime", "/editor"})
+            QFile::setPermissions(stubs + f, QFile::permissions(stubs + f) | QFileDevice::ExeOwner);
+        box.writeFile(box.root() + "/data/applications/stub-editor.desktop",
+                      QString("[Desktop Entry]\nType=Application\nName=Editor\nExec=%1/editor --new %f\n").arg(stubs).toUtf8());
+        box.setEnv("PATH", stubs + ":/usr/bin:/bin");
+        QStringList script = {"command 177", "in \"PGP Configuration\" command 301"};
+        if (!editor)
+            script << "box OK";
+        script << "in \"PGP Configuration\" command 206" << "in \"Vellora 1.4d\" quit";
+        box.writeScript(script);
+        const Sandbox::Result r = box.run(box.root() + "/isolated/vellora", {}, 60000);
+        ASSERT_TRUE(r.finished);
+        const QString config = box.pgpDir() + "/pgp.ini";
+        if (editor) {
+            ASSERT_TRUE(e2e::waitUntil([&] { return QFile::exists(box.root() + "/opened"); }, 10000));
+            EXPECT_EQ(box.readFile(box.root() + "/opened"), ("--new|" + config + "|").toUtf8());
+        } else {
+            EXPECT_TRUE(box.log().contains("box PGP Configuration|Can't find a text editor on your system...\\nPlease, "
+                                           "install at least the NotePad.|exclamation|OK -> OK"))
+                << box.log().join('\n').toStdString();
+        }
+    }
+}

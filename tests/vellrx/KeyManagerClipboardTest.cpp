@@ -87,6 +87,54 @@ TEST_F(KeyManagerClipboard, NoTextOnTheClipboardIsNoKey)
     EXPECT_EQ(box.readFile(box.pgpDir() + "/pubring.pgp"), ring);
 }
 
+TEST_F(KeyManagerClipboard, ExtractionsUpTo256KiBReachTheClipboard)
+{
+    box.setEnv("QT_QPA_PLATFORM", "xcb");
+    box.setEnv("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    // A stand-in pgp.exe that extracts a key of a given size and is the real one otherwise.
+    ASSERT_TRUE(QFile::rename(box.pgpDir() + "/pgp.exe", box.pgpDir() + "/real-pgp"));
+    box.writeFile(box.pgpDir() + "/pgp.exe",
+                  "#!/bin/sh\n"
+                  "if [ \"$1\" = -kxa ]; then\n"
+                  "  for last; do :; done\n"
+                  "  out=$(printf '%s' \"$last\" | sed 's/^[zZ]://; s/\\\\/\\//g')\n"
+                  "  head -c \"$KX_SIZE\" /dev/zero | tr '\\0' k > \"$out\"\n"
+                  "  exit 0\n"
+                  "fi\n"
+                  "exec \"$(dirname \"$0\")/real-pgp\" \"$@\"\n");
+    QFile::setPermissions(box.pgpDir() + "/pgp.exe", QFile::permissions(box.pgpDir() + "/pgp.exe") | QFileDevice::ExeOwner);
+    for (const int size : {262144, 262145}) {
+        QProcess in; // a text that an extraction replaces, or keeps
+        in.setStandardOutputFile(QProcess::nullDevice());
+        in.start("xclip", {"-selection", "clipboard", "-i"});
+        in.write("before");
+        in.closeWriteChannel();
+        in.waitForFinished(2000);
+        box.setEnv("KX_SIZE", QString::number(size));
+        QStringList script{"command 114", "in \"Key Manager\" select 0", "in \"Key Manager\" command 117"};
+        if (size > 262144)
+            script << "box OK";
+        box.writeScript(script << "in \"Key Manager\" list");
+        QProcess *vellora = box.start(programDir + "/vellora");
+        ASSERT_TRUE(e2e::waitUntil([&] { return box.log().filter("list ").size() >= 1; }, 60000))
+            << box.log().join('\n').toStdString();
+        const QByteArray text = clipboardText();
+        box.appendScript("in \"Key Manager\" command 206");
+        box.appendScript("in \"Vellora 1.4d\" quit");
+        EXPECT_TRUE(Sandbox::finish(vellora, 60000).finished);
+        if (size == 262144) {
+            EXPECT_EQ(text, QByteArray(size, 'k'));
+        } else {
+            EXPECT_EQ(text, QByteArray("before"));
+            EXPECT_TRUE(box.log().contains("box Extract to the Clipboard|Too much data to send to the clipboard (Max 256 "
+                                           "KB)|stop|OK -> OK"))
+                << box.log().join('\n').toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(programDir + "/~cbdump.asc"));
+        QFile::remove(box.logPath());
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xclip").isEmpty())

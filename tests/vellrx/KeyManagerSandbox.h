@@ -10,13 +10,17 @@
 
 namespace e2e {
 
-inline const QStringList kProgramFiles = {"vellora", "vellrx", "libvellkit.so", "doswindow", "pgp.pif", "vellora.pif"};
+inline const QStringList kProgramFiles = {"vellora", "vellrx", "libvellkit.so", "doswindow"};
 
 class KeyManagerSandbox : public ::testing::Test {
 protected:
     void SetUp() override
     {
         programDir = box.isolatedProgramDirectory(kProgramFiles);
+        // The PIFs from the sources: another test's PGP run may have moved the build's away.
+        for (const char *pif : {"pgp.pif", "vellora.pif"})
+            ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VELLORA_SOURCE_DIR") + "/resources/vellkit/" + pif,
+                                    programDir + "/" + pif));
         QFile::remove(box.pgpDir() + "/pgp.exe");
         ASSERT_TRUE(QFile::copy(Sandbox::program("pgp.exe"), box.pgpDir() + "/pgp.exe"));
         QFile::setPermissions(box.pgpDir() + "/pgp.exe", QFile::permissions(box.pgpDir() + "/pgp.exe") | QFileDevice::ExeOwner);

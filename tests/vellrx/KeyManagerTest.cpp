@@ -84,3 +84,115 @@ TEST_F(KeyManager, ADamagedKeyringKeepsTheListAndTheRecipientList)
     EXPECT_EQ(box.readFile(box.pgpDir() + "/pubring.pgp"), damaged);
     EXPECT_EQ(recipients(), QByteArray("Bob <bob@x.org>\r\n"));
 }
+
+TEST_F(KeyManager, RemoveRewritesTheRecipientListAndRemoveSignatureDoesNot)
+{
+    box.writeFile(programDir + "/recip.lst", "untouched\r\n");
+    run({
+        "command 114",
+        "in \"Key Manager\" select 1",
+        "in \"Key Manager\" command 113",  // Alice certifies Bob
+        "type y",
+        "type pw",
+        "in \"Key Manager\" select 1",
+        "in \"Key Manager\" command 120",  // and the certification goes again
+        "type y",
+        "in \"Key Manager\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    QStringList execs = box.log().filter("exec c:\\pgp");
+    EXPECT_EQ(execs, (QStringList{"exec c:\\pgp\\pgp.exe -ks \"Bob\"", "exec c:\\pgp\\pgp.exe -krs \"Bob\""}));
+    EXPECT_EQ(box.log().filter("exec vellora.bat").size(), 3) << box.log().join('\n').toStdString();
+    EXPECT_EQ(recipients(), QByteArray("untouched\r\n"));
+
+    run({
+        "command 114",
+        "in \"Key Manager\" select 1",
+        "in \"Key Manager\" command 118",
+        "type y",
+        "type y",
+        "in \"Key Manager\" list",
+        "in \"Key Manager\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    EXPECT_TRUE(box.log().contains("exec c:\\pgp\\pgp.exe -kr \"Bob\""));
+    EXPECT_EQ(recipients(), QByteArray("Alice Example <alice@x.org>\r\n"));
+    EXPECT_EQ(entries(box.log()).mid(entries(box.log()).lastIndexOf("list 1")),
+              (QStringList{"list 1", "entry Alice Example"}));
+}
+
+TEST_F(KeyManager, PanoramaBuildsItsCommandLines)
+{
+    box.writeFile(programDir + "/recip.lst", "Alice Example <alice@x.org>\r\nBob <bob@x.org>\r\n");
+    run({
+        "command 114",
+        "in \"Key Manager\" command 121",
+        "KEYMNG_DIALOG press 128",
+        "ZONE2BRW_DIALOG press 169",                 // both fields empty
+        "in \"Key Manager\" command 121",
+        "KEYMNG_DIALOG press 129",
+        "ZONE2BRW_DIALOG \"160=Bob <bob@x.org>\" \"161=c:\\my rings\\pub.pgp\" press 169",
+        "in \"Key Manager\" command 121",
+        "KEYMNG_DIALOG press 131",
+        "ZONE3BRL_DIALOG \"160=Bob <bob@x.org>\" \"161=c:\\bob<1>.asc\" press 169",
+        "in \"Key Manager\" command 121",
+        "KEYMNG_DIALOG press 135",
+        "ZONE2BRW_DIALOG press 2",                    // cancelled: nothing runs
+        "in \"Key Manager\" command 121",
+        "KEYMNG_DIALOG press 2",
+        "in \"Key Manager\" command 121",
+        "KEYMNG_DIALOG press 126",
+        "ZONE3BLL_DIALOG 160=Bob \"161=Alice Example <alice@x.org>\" press 169",
+        "type y",
+        "type pw",
+        "in \"Key Manager\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    EXPECT_EQ(box.log().filter("exec c:\\pgp"),
+              (QStringList{"exec c:\\pgp\\pgp.exe -mkv ",
+                           "exec c:\\pgp\\pgp.exe -mkvv \"<bob@x.org>\" \"c:\\my rings\\pub.pgp\"",
+                           "exec c:\\pgp\\pgp.exe -kx \"<bob@x.org>\" c:\\bob<1>.asc",
+                           "exec c:\\pgp\\pgp.exe -ks \"Bob\" -u \"<alice@x.org>\""}))
+        << box.log().join('\n').toStdString();
+    EXPECT_TRUE(box.log().contains("dialog KEYMNG_DIALOG \"Panorama of Key Management commands...\" -> press 2"));
+}
+
+TEST_F(KeyManager, GenerateMakesAKeyGnuPGTakesAndAFileKeyShowsGnuPGsIdAndFingerprint)
+{
+    gpgKey("Carol <carol@x.org>", box.home() + "/carol.asc");
+    const QStringList log = run({
+        "command 114",
+        "in \"Key Manager\" command 110",
+        "type 1024",
+        "type Erin <erin@x.org>",
+        "type pw",
+        "type pw",
+        "in \"Key Manager\" command 111",
+        "ZONE1BRW_DIALOG 160=c:\\carol.asc press 169",
+        "in \"Key Manager\" select 3",
+        "in \"Key Manager\" list",
+        "in \"Key Manager\" command 206",
+        "in \"Vellora 1.4d\" quit",
+    });
+    EXPECT_TRUE(log.contains("exec c:\\pgp\\pgp.exe -kg"));
+    EXPECT_TRUE(log.contains("entry Erin")) << log.join('\n').toStdString();
+    // Carol's panes carry GnuPG's own key ID and fingerprint.
+    QByteArray colons;
+    tool("gpg", {"--with-colons", "--fingerprint", "carol@x.org"}, {}, &colons);
+    QString fpr;
+    for (const QByteArray &line : colons.split('\n'))
+        if (line.startsWith("fpr:") && fpr.isEmpty())
+            fpr = QString::fromLatin1(line.split(':').value(9));
+    ASSERT_EQ(fpr.size(), 40);
+    QString spaced;
+    for (int i = 0; i < 40; i += 4)
+        spaced += (i ? " " : "") + fpr.mid(i, 4);
+    EXPECT_TRUE(log.contains("pane " + fpr.right(8))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("pane " + spaced)) << spaced.toStdString();
+    // Erin's key, exported by pgp.exe, imports into GnuPG.
+    ASSERT_EQ(tool(box.pgpDir() + "/pgp.exe", {"-kxa", "Erin", box.root() + "/erin.asc"}), 0);
+    EXPECT_EQ(tool("gpg", {"--batch", "--import", box.root() + "/erin.asc"}), 0);
+    QByteArray keys;
+    tool("gpg", {"--list-keys", "erin@x.org"}, {}, &keys);
+    EXPECT_TRUE(keys.contains("Erin <erin@x.org>")) << keys.toStdString();
+}

@@ -1,0 +1,50 @@
+// The Password Generator fed by the real pointer under X11: xdotool moves it across
+// the screen while the bomb burns. Needs DISPLAY and xdotool (else skipped, 77).
+#include "Sandbox.h"
+
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using e2e::Sandbox;
+
+TEST(PasswordGeneratorPointer, RealMovesFeedTheCollection)
+{
+    Sandbox box;
+    box.setEnv("QT_QPA_PLATFORM", "xcb");
+    box.setEnv("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    box.writeScript({"command 180", "in \"Password Generator\" command 204"});
+    QProcess *vellora = box.start(Sandbox::program("vellora"));
+    ASSERT_TRUE(e2e::waitUntil([&] { return box.log().contains("exec vellrx.exe /pg"); }, 30000));
+    // The Start button has been pressed once the script has nothing left.
+    const QByteArray taken = QByteArray::number(box.readFile(box.scriptPath()).size()) + " ";
+    ASSERT_TRUE(e2e::waitUntil([&] { return box.readFile(box.scriptPath() + ".pos").startsWith(taken); }, 30000))
+        << box.readFile(box.scriptPath() + ".pos").toStdString();
+    QTest::qWait(300);
+    for (int i = 0; i < 200 && !box.log().join('\n').contains("Enough data"); ++i) {
+        QProcess::execute("xdotool", {"mousemove", QString::number(100 + (i * 37) % 800), QString::number(80 + (i * 53) % 600)});
+        if (i % 20 == 19)
+            QTest::qWait(50);
+        if (i == 120)
+            box.appendScript("box OK");
+    }
+    box.appendScript("in \"Password Generator\" command 205");
+    box.appendScript("box OK");
+    box.appendScript("in \"Password Generator\" command 206");
+    box.appendScript("in \"Vellora 1.4d\" quit");
+    EXPECT_TRUE(Sandbox::finish(vellora, 60000).finished);
+    const QStringList log = box.log();
+    EXPECT_TRUE(log.contains("box Password Generator|Enough data, thank you.|information|OK -> OK"))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("box Password Generator|The password is   [  ******  ]|information|OK -> OK"))
+        << log.join('\n').toStdString();
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        return 77;
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
