@@ -1,6 +1,7 @@
 // _UUCommand: UU encoding and decoding of files, with the messages of the "UUCode"
 // boxes. The codec itself is uucore; the table in force lives in the shared data.
 // Every output (all parts of a split encoding) takes its name only when whole.
+#include "desktop.h"
 #include "kitcore.h"
 #include "shared.h"
 #include "uucore.h"
@@ -8,7 +9,7 @@
 
 #include "platform/base/fd.h"
 #include "platform/base/replace.h"
-#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/box.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ constexpr std::size_t kWriteBlock = std::size_t(1) << 20;
 
 int box(const std::string &text, dlg::Icon icon, dlg::Buttons buttons = dlg::Buttons::OK)
 {
-    return dlg::messageBox(nullptr, text, "UUCode", icon, buttons);
+    return kit::messageBox(text, "UUCode", icon, buttons);
 }
 
 int16_t fail(const std::string &text)
