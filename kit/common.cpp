@@ -1,6 +1,8 @@
 // Small helpers shared by the units: buffers, case, the PGP and program directories,
 // opening DOS paths.
+#include "desktop.h"
 #include "kitcore.h"
+#include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/base/paths.h"
@@ -94,6 +96,29 @@ int openRegular(std::string_view dosPath)
         return -1;
     }
     return fd;
+}
+
+long readAt(int fd, void *buffer, std::size_t size, int64_t offset)
+{
+    auto *bytes = static_cast<char *>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+void progress()
+{
+    _WaitCursor();
+    kit::yield();
 }
 
 bool namesSameFile(std::string_view a, std::string_view b)

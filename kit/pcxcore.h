@@ -46,7 +46,6 @@ private:
 
     int64_t last_;      // E - 2, the last offset that may carry
     unsigned depth_;
-    unsigned mask_;
     bool runValue_ = false; // the next byte is the value of a run
     bool ended_ = false;
     std::size_t bit_ = 0; // hiding: bits of the stream placed

@@ -1,6 +1,7 @@
 // _UUCommand: UU encoding and decoding of files, with the messages of the "UUCode"
 // boxes. The codec itself is uucore; the table in force lives in the shared data.
 // Every output (all parts of a split encoding) takes its name only when whole.
+#include "desktop.h"
 #include "kitcore.h"
 #include "shared.h"
 #include "uucore.h"
@@ -8,13 +9,9 @@
 
 #include "platform/base/fd.h"
 #include "platform/base/replace.h"
-#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/box.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/feedback/feedback.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -28,19 +25,13 @@ constexpr std::size_t kWriteBlock = std::size_t(1) << 20;
 
 int box(const std::string &text, dlg::Icon icon, dlg::Buttons buttons = dlg::Buttons::OK)
 {
-    return dlg::messageBox(nullptr, text, "UUCode", icon, buttons);
+    return kit::messageBox(text, "UUCode", icon, buttons);
 }
 
 int16_t fail(const std::string &text)
 {
     box(text, dlg::Icon::Stop);
     return 1;
-}
-
-void progress()
-{
-    _WaitCursor();
-    platform::feedback::yield();
 }
 
 kit::uu::Table tableInForce()
@@ -69,30 +60,6 @@ std::string withExtension(std::string_view path, std::string_view extension)
     out += name.substr(0, dot);
     out += extension;
     return out;
-}
-
-long readSome(int fd, char *buffer, std::size_t size)
-{
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0 || errno != EINTR)
-            return static_cast<long>(n);
-    }
-}
-
-// Fills `buffer` from `fd` as far as the file goes; -1 on a read error.
-long readFull(int fd, char *buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const long n = readSome(fd, buffer + done, size - done);
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(done);
 }
 
 // Asks before an existing file is replaced; false when the user says No.
@@ -141,17 +108,19 @@ int16_t encode(const std::string &input, const std::string &output, int16_t spli
     auto writeError = [&]() { return fail("[Line: " + std::to_string(line) + "] Write error on output file."); };
 
     std::vector<char> block(kit::uu::kFullLine * kLinesPerRead);
+    int64_t readSoFar = 0;
     std::size_t have = 0, used = 0;
     bool ended = false;
     for (int sinceProgress = 0;; ++sinceProgress) {
         if (sinceProgress == 256) {
             sinceProgress = 0;
-            progress();
+            kit::progress();
         }
         if (used == have && !ended) {
-            const long n = readFull(in.get(), block.data(), block.size());
+            const long n = kit::readAt(in.get(), block.data(), block.size(), readSoFar);
             if (n < 0)
                 return fail("Cannot open input file " + input + " !");
+            readSoFar += n;
             have = static_cast<std::size_t>(n);
             used = 0;
             ended = have < block.size();
@@ -203,7 +172,11 @@ std::unique_ptr<InputPart> openInput(const std::string &name)
         return nullptr;
     const int fd = part->fd.get();
     part->reader = std::make_unique<kit::uu::Reader>(
-        [fd](char *buffer, std::size_t size) { return readSome(fd, buffer, size); });
+        [fd, offset = int64_t(0)](char *buffer, std::size_t size) mutable {
+            const long n = kit::readAt(fd, buffer, size, offset);
+            offset += n > 0 ? n : 0;
+            return n;
+        });
     return part;
 }
 
@@ -220,7 +193,7 @@ int16_t decode(const std::string &input, const std::string &output)
         box(text, kind == kit::uu::Kind::Error ? dlg::Icon::Stop : dlg::Icon::Exclamation);
     };
     hooks.write = [&out](std::string_view bytes) { return out.write(bytes); };
-    hooks.progress = progress;
+    hooks.progress = kit::progress;
     hooks.nextPart = [&](int number, std::string &name) -> kit::uu::Reader * {
         name = kit::uu::partName(input, number);
         // A part name that comes round again (a name without an extension) is not read twice.

@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t kReadBlock = std::size_t(1) << 20;
 constexpr std::size_t kWriteBlock = std::size_t(1) << 20;
 constexpr int kLinesPerProgress = 256;
+// Of a longer line only this much is kept: enough for every header, and a file
+// without line breaks never ends up in memory whole.
+constexpr std::size_t kLongestLine = 4096;
 
 bool startsWith(std::string_view s, std::string_view prefix)
 {
@@ -100,20 +103,14 @@ void encodeLine(const Table &table, std::string_view bytes, std::string &out)
 
 Reader::Reader(Fill fill) : fill_(std::move(fill)) {}
 
-Reader::Reader(std::string_view bytes)
-    : fill_([bytes, offset = std::size_t(0)](char *buffer, std::size_t size) mutable -> long {
-          const std::size_t n = std::min(size, bytes.size() - offset);
-          std::memcpy(buffer, bytes.data() + offset, n);
-          offset += n;
-          return static_cast<long>(n);
-      })
-{
-}
+Reader::Reader(std::string_view bytes) : data_(bytes) {}
 
 bool Reader::refill()
 {
-    if (ended_)
+    if (ended_ || !fill_) {
+        ended_ = true;
         return false;
+    }
     buffer_.resize(kReadBlock);
     const long n = fill_(buffer_.data(), buffer_.size());
     if (n <= 0) {
@@ -156,12 +153,13 @@ bool Reader::readLine(std::string &line)
         any = true;
         const std::string_view rest = data_.substr(pos_);
         const std::size_t lf = rest.find('\n');
+        const std::string_view part = rest.substr(0, lf);
+        if (line.size() < kLongestLine)
+            line.append(part.substr(0, kLongestLine - line.size()));
         if (lf == std::string_view::npos) {
-            line.append(rest);
             pos_ = data_.size();
             continue;
         }
-        line.append(rest.substr(0, lf));
         pos_ += lf + 1;
         break;
     }
@@ -277,6 +275,10 @@ Decoder::Step Decoder::decodeLines(Reader &in, int &c)
 {
     std::array<uint8_t, 96> vals{};
     int sinceProgress = 0;
+    // A part may go on after its "begin" line with anything: up to the next table character.
+    for (; c >= 0 && value_[c] < 0; c = in.get())
+        if (c == '\n')
+            ++line_;
     for (;;) {
         if (c < 0)
             return Step::NextPart;

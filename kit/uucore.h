@@ -48,7 +48,8 @@ public:
             return -1;
         return static_cast<unsigned char>(data_[pos_]);
     }
-    // A whole line without its LF (and without the CR of a CR LF); false at the end.
+    // A whole line without its LF (and without the CR of a CR LF), of which the first
+    // 4,096 characters are kept; false at the end.
     bool readLine(std::string &line);
     // What is buffered now (refilled when empty), and taking `n` bytes of it.
     std::string_view window();

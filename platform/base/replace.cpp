@@ -47,7 +47,8 @@ std::string resolveLink(const std::string &path)
 }
 
 AtomicFile::AtomicFile(AtomicFile &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), pending_(std::exchange(other.pending_, false)),
+    : fd_(std::exchange(other.fd_, -1)), written_(std::exchange(other.written_, 0)),
+      flushed_(std::exchange(other.flushed_, 0)), mode_(other.mode_), pending_(std::exchange(other.pending_, false)),
       wipe_(std::exchange(other.wipe_, false)), temp_(std::move(other.temp_)), destination_(std::move(other.destination_))
 {
 }
@@ -57,6 +58,9 @@ AtomicFile &AtomicFile::operator=(AtomicFile &&other) noexcept
     if (this != &other) {
         discard();
         fd_ = std::exchange(other.fd_, -1);
+        written_ = std::exchange(other.written_, 0);
+        flushed_ = std::exchange(other.flushed_, 0);
+        mode_ = other.mode_;
         pending_ = std::exchange(other.pending_, false);
         wipe_ = std::exchange(other.wipe_, false);
         temp_ = std::move(other.temp_);
@@ -68,6 +72,7 @@ AtomicFile &AtomicFile::operator=(AtomicFile &&other) noexcept
 bool AtomicFile::open(const std::string &path, std::optional<mode_t> wanted)
 {
     discard();
+    written_ = flushed_ = 0;
     destination_ = resolveLink(path);
     const std::string dir = directoryOf(destination_);
     const std::size_t slash = destination_.rfind('/');
@@ -95,7 +100,9 @@ bool AtomicFile::open(const std::string &path, std::optional<mode_t> wanted)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd.get(), mode) != 0) {
+    mode_ = mode;
+    // A secret stays the owner's own until it is whole and takes its name.
+    if (::fchmod(fd.get(), wipe_ ? (mode & 0700) : mode) != 0) {
         const int err = errno;
         discard();
         errno = err;
@@ -109,14 +116,23 @@ bool AtomicFile::open(const std::string &path, std::optional<mode_t> wanted)
 
 bool AtomicFile::write(std::string_view data)
 {
-    return fd_ >= 0 && writeAll(fd_, data);
+    if (fd_ < 0 || !writeAll(fd_, data))
+        return false;
+    // Large files start reaching the disk while the rest is made, so that the sync
+    // before the rename has little left to wait for.
+    written_ += static_cast<off_t>(data.size());
+    if (written_ - flushed_ >= kWritebackStep) {
+        ::sync_file_range(fd_, flushed_, written_ - flushed_, SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
+    return true;
 }
 
 bool AtomicFile::close()
 {
     if (fd_ < 0)
         return pending_;
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = (!wipe_ || ::fchmod(fd_, mode_) == 0) && ::fsync(fd_) == 0;
     const bool closed = ::close(std::exchange(fd_, -1)) == 0;
     if (synced && closed)
         return true;

@@ -45,13 +45,19 @@ public:
     bool commit();
     // Removes the temporary file (nothing when committed or never opened).
     void discard();
-    // A version that holds secrets: discard() overwrites it with zeros first.
+    // A version that holds secrets (call before open()): only its owner may read it
+    // until close() gives it its mode, and discard() overwrites it with zeros first.
     void wipeOnDiscard() { wipe_ = true; }
 
 private:
     void overwriteWithZeros();
 
+    static constexpr off_t kWritebackStep = off_t(4) << 20;
+
     int fd_ = -1;
+    off_t written_ = 0;    // bytes written through write()
+    off_t flushed_ = 0;    // of those, the ones whose writeback has been started
+    mode_t mode_ = 0;      // the mode the file takes
     bool pending_ = false; // a temporary file exists under temp_
     bool wipe_ = false;
     std::string temp_;

@@ -37,6 +37,7 @@ protected:
         platform::dosfs::reloadDriveMap();
         platform::dosfs::setCurrentDrive('C');
         platform::dosfs::changeDirectory("c:\\");
+        script({}); // every box takes its default button
     }
 
     void TearDown() override
@@ -56,9 +57,34 @@ protected:
         return files;
     }
 
+    // The regular files of C: but the disk, with their bytes.
+    std::map<std::string, std::string> sources() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto &e : fs::directory_iterator(at("c")))
+            if (e.is_regular_file())
+                files[e.path().filename().string()] = read("c/" + e.path().filename().string());
+        return files;
+    }
+
     std::string disk;
     bool mounted = false;
 };
+
+// A picture of `literals` carrier bytes and a palette.
+std::string picture(std::size_t literals)
+{
+    std::string p(128, '\0');
+    p[0] = 0x0A;
+    p[1] = 5;
+    p[3] = 8;
+    p[65] = 1;
+    for (std::size_t i = 0; i < literals; ++i)
+        p += static_cast<char>(i % 0xC0);
+    p += '\x0C';
+    p += std::string(768, '\x33');
+    return p;
+}
 
 struct Writer {
     const char *name;
@@ -71,6 +97,12 @@ struct Writer {
 TEST_F(FullDisk, EveryWriterFailsWithoutAPartialFile)
 {
     const std::string source = pattern(300 * 1024);
+    write("c/src.bin", source);
+    write("c/pic.pcx", picture(900 * 1024));
+    write("c/secret.bin", pattern(100 * 1024, 4));
+    ASSERT_EQ(_UUCommand(0, "c:\\src.bin", "c:\\src.uue", 0), 0);
+    ASSERT_EQ(_PcxStego('H', "c:\\pic.pcx", "c:\\secret.bin", "c:\\hidden.pcx", 1), 0);
+    const auto sourcesBefore = sources();
     const Writer writers[] = {
         {"copy to a new name", {}, 64 * 1024,
          [] { return _Copy("c:\\src.bin", "d:\\copy.bin", 1); }, 3},
@@ -88,19 +120,27 @@ TEST_F(FullDisk, EveryWriterFailsWithoutAPartialFile)
          [] { return _Split("d:\\big.bin", 64); }, 3},
         {"split onto a disk without a free byte", {{"big.bin", pattern(3000, 3)}}, 0,
          [] { return _Split("d:\\big.bin", 1); }, 3},
+        {"uuencode", {}, 64 * 1024, [] { return _UUCommand(0, "c:\\src.bin", "d:\\enc.uue", 0); }, 1},
+        {"uuencode in parts", {{"enc.uu2", "old part"}}, 64 * 1024,
+         [] { return _UUCommand(0, "c:\\src.bin", "d:\\enc.uue", 16); }, 1},
+        {"uudecode", {{"dec.bin", "old"}}, 64 * 1024,
+         [] { return _UUCommand(1, "c:\\src.uue", "d:\\dec.bin", 0); }, 1},
+        {"hide in a picture", {}, 64 * 1024,
+         [] { return _PcxStego('H', "c:\\pic.pcx", "c:\\secret.bin", "d:\\new.pcx", 1); }, 3},
+        {"reveal from a picture", {{"out.bin", "old secret"}}, 64 * 1024,
+         [] { return _PcxStego('R', "c:\\hidden.pcx", nullptr, "d:\\out.bin", 1); }, 3},
     };
     for (const Writer &w : writers) {
         SCOPED_TRACE(w.name);
         for (const auto &e : fs::directory_iterator(disk))
             fs::remove(e.path());
-        write("c/src.bin", source);
         for (const auto &[name, bytes] : w.before)
             write("c/full/" + name, bytes);
         ASSERT_TRUE(testenv::fillDisk(disk, w.leaveFree));
 
         EXPECT_EQ(w.call(), w.result);
         EXPECT_TRUE(onDisk() == w.before) << "the disk changed";
-        EXPECT_TRUE(read("c/src.bin") == source) << "the source is not whole";
+        EXPECT_TRUE(sources() == sourcesBefore) << "a source is not whole";
     }
 }
 

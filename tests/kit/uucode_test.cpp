@@ -2,7 +2,8 @@
 // ways, part files, the repairs of damaged input and the table kept between calls.
 #include "fixture.h"
 
-#include <random>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -29,24 +30,7 @@ protected:
         ASSERT_TRUE(platform::dosfs::changeDirectory(dos));
     }
 
-    std::vector<std::string> boxes() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &l : log())
-            if (l.rfind("box ", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
 };
-
-std::string randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(size, '\0');
-    for (char &c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
 
 std::string stop(const std::string &text)
 {
@@ -137,6 +121,11 @@ TEST_F(UUCode, PartFilesAreWrittenAndFollowed)
     EXPECT_EQ(decode("c:\\cut.uue"), 0);
     EXPECT_TRUE(read("d/out/cut.bin") == data);
     EXPECT_EQ(boxes(), std::vector<std::string>{warning("[Line: 1] Line starting with 'M' found before \"begin\".")});
+    // A next part whose header is followed by a blank line.
+    write("c/gap.uue", whole.substr(0, cut));
+    write("c/gap.uu2", "begin 644 cut.bin\n\n" + whole.substr(cut));
+    EXPECT_EQ(decode("c:\\gap.uue", "d:\\out\\gap.bin"), 0);
+    EXPECT_TRUE(read("d/out/gap.bin") == data);
 }
 
 struct Damage {
