@@ -1,12 +1,11 @@
 // Keyring backup and restore between the PGP directory and a removable drive,
 // and the day count that the backup reminder measures with.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
 #include "platform/base/replace.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/feedback/feedback.h"
 
 #include <array>
 #include <cctype>
@@ -62,7 +61,7 @@ bool copyKeyFile(const std::string &source, const std::string &destination)
     // Key material: a copy that fails half-way is overwritten before it goes.
     copy.wipeOnDiscard();
     const bool ok = copy.open(*native, 0600) && copy.write(data) && copy.commit();
-    platform::feedback::yield();
+    kit::yield();
     return ok;
 }
 
@@ -85,8 +84,8 @@ bool copyKeyFiles(const std::string &fromDir, const std::string &toDir)
 
 int16_t report(bool ok, const char *caption, const char *success, const char *failure)
 {
-    dlg::messageBox(nullptr, ok ? success : failure, caption,
-                    ok ? dlg::Icon::Information : dlg::Icon::Stop, dlg::Buttons::OK);
+    kit::messageBox(ok ? success : failure, caption, ok ? dlg::Icon::Information : dlg::Icon::Stop,
+                    dlg::Buttons::OK);
     return ok ? 0 : 1;
 }
 
@@ -137,8 +136,7 @@ extern "C" int16_t _GetElapsedTime(void)
     // Past the 16-bit range (16 September 2085) the count would wrap: refused as well.
     const int32_t day = year < 1996 ? 0 : kit::dayNumber(year, local.tm_mon + 1, local.tm_mday);
     if (day <= 0 || day > 32767) {
-        dlg::messageBox(nullptr, "Your date is incorrectly set !", "Vellora", dlg::Icon::Stop,
-                        dlg::Buttons::OK);
+        kit::messageBox("Your date is incorrectly set !", "Vellora", dlg::Icon::Stop, dlg::Buttons::OK);
         return 0;
     }
     return static_cast<int16_t>(day);
