@@ -18,7 +18,8 @@ public:
     {
         QDir().mkpath(driveA());
         QDir().mkpath(programDir());
-        for (const char *name : {"vellora", "libvellkit.so", "doswindow", "pgp.pif", "vellora.pif",
+        for (const char *name : {"vellora", "libvellkit.so", "libvellkitui.so", "libvellorasound.so", "doswindow",
+                                 "pgp.pif", "vellora.pif",
                                  "computer.dct", "literate.dct", "misc.dct", "names.dct", "personal.dct",
                                  "places.dct"}) {
             const QString target = programDir() + "/" + name;
