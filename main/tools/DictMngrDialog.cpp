@@ -104,7 +104,7 @@ void DictMngrDialog::save()
 std::optional<std::string> DictMngrDialog::takeWord(WordCommand command)
 {
     const std::string word = ui_->wordBox->currentText().toStdString();
-    tools::goHome();
+    _GoHome();
     if (!word.empty() && word.front() == '#') {
         tools::warning(this,
                        "Words beginning with a '#' are considered as comments\nin the dictionaries.\n\n"

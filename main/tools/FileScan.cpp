@@ -266,7 +266,7 @@ int Scanner::walk(Walk &w, const std::string &dos, const std::string &native, bo
         const std::string lowerName = toLower(item.name);
         const bool lower = lowerOk && lowerNames(item.name, lowerName);
         std::string listed = lower ? toLower(path) : path;
-        if (!listed_.insert(listed).second)
+        if (once_ && !listed_.insert(listed).second)
             continue;
         char buffer[256] = {};
         listed.copy(buffer, sizeof buffer - 1);

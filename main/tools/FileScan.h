@@ -33,6 +33,9 @@ public:
     Scanner(Sink sink, Tick tick);
     ~Scanner();
 
+    // Several scans of one search may meet the same file: then it is listed once.
+    void listEachFileOnce(bool on) { once_ = on; }
+
     // Roots of other drives of this search, left to their own drives.
     void leaveRootsTo(std::vector<std::string> nativeRoots);
 
@@ -56,6 +59,7 @@ private:
     std::vector<std::string> otherRoots_;
     std::vector<std::pair<std::string, std::string>> mounts_; // mount point, type
     std::unordered_set<std::string> listed_; // paths already in the List (one file, one entry)
+    bool once_ = false;
     bool stopped_ = false;
     bool full_ = false;
     int64_t delivered_ = 0;

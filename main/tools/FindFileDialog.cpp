@@ -262,6 +262,7 @@ void FindFileDialog::patternSearch()
         window_->setStatusText(QStringLiteral("Search in progress..."));
         const bool recurse = find_->subfolders->isChecked();
         const int total = runScan(find_->searchButton, [&](filescan::Scanner &scanner) {
+            scanner.listEachFileOnce(dirs.size() > 1);
             int sum = 0;
             for (const std::string &dir : dirs) {
                 const int n = scanner.scan(dir, what, recurse, false);
@@ -295,6 +296,7 @@ void FindFileDialog::temporarySearch()
         letters = std::string(1, selectedDrive());
     }
     const int total = runScan(find_->tempSearchButton, [&](filescan::Scanner &scanner) {
+        scanner.listEachFileOnce(true);
         int sum = 0;
         for (const char letter : letters) {
             std::vector<std::string> others;

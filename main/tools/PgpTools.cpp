@@ -76,7 +76,7 @@ std::string dosPromptBatch(const std::string &pgpExePath, const std::string &pro
 
 void dosPrompt()
 {
-    tools::goHome();
+    _GoHome();
     const std::string batch = dosPromptBatch(program().pgpExePath, program().programDirectory);
     const int file = dosfs::lcreat("vellora.bat");
     if (file >= 0) {

@@ -1,12 +1,8 @@
 #include "ToolBoxes.h"
 
-#include "Program.h"
 #include "StockFonts.h"
 
-#include "vellkit.h"
-
 #include "platform/dialogs/dialogs.h"
-#include "platform/dosfs/dosfs.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -34,14 +30,6 @@ void finishDialog(QDialog &dialog)
         w->setFont(stockfonts::varFont());
     for (QPushButton *b : dialog.findChildren<QPushButton *>())
         b->setAutoDefault(false);
-}
-
-void goHome()
-{
-    _GoHome();
-    const std::string &dir = program().programDirectory;
-    if (dir.size() >= 2 && dir[1] == ':' && platform::dosfs::setCurrentDrive(dir[0]))
-        platform::dosfs::changeDirectory(dir.size() > 3 && dir.back() == '\\' ? dir.substr(0, dir.size() - 1) : dir);
 }
 
 } // namespace tools
