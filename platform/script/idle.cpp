@@ -296,9 +296,17 @@ void logList(const std::vector<std::string> &entries, const std::vector<bool> &s
 {
     if (!logging())
         return;
-    log("list " + std::to_string(entries.size()));
+    logLines(listLines(entries, selected));
+}
+
+std::vector<std::string> listLines(const std::vector<std::string> &entries, const std::vector<bool> &selected)
+{
+    std::vector<std::string> lines;
+    lines.reserve(entries.size() + 1);
+    lines.push_back("list " + std::to_string(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i)
-        log((i < selected.size() && selected[i] ? "entry* " : "entry ") + entries[i]);
+        lines.push_back((i < selected.size() && selected[i] ? "entry* " : "entry ") + entries[i]);
+    return lines;
 }
 
 } // namespace platform::script
