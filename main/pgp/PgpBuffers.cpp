@@ -25,7 +25,7 @@ void PassPhraseBuffer::set(std::string_view text)
 {
     ::explicit_bzero(bytes_.data(), bytes_.size());
     const std::size_t n = std::min(text.size(), kBufferText);
-    if (n > 0) // an empty view may have no data pointer at all
+    if (n > 0) // an empty view may carry no pointer
         std::memcpy(bytes_.data(), text.data(), n);
 }
 

@@ -4,6 +4,7 @@
 #include "ClientArea.h"
 #include "Commands.h"
 #include "FaceHooks.h"
+#include "FileDrivers.h"
 #include "FileListBox.h"
 #include "MainWindowFace.h"
 #include "MenuEnabling.h"
@@ -94,8 +95,20 @@ int aliasOf(int id)
 
 } // namespace
 
+// The window's icon lives in a static library's resources, which the linker drops
+// unless they are registered by name (outside any namespace).
+static void initWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vellora);
+        return true;
+    }();
+    (void)done;
+}
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    initWindowResources();
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -250,13 +263,15 @@ void MainWindow::setupWindow()
     }
 
     // 10. A pgp.pif that an interrupted run left in the PGP directory comes home;
-    // then the keyring backup reminder (it arrives with the PGP tools).
+    // then the keyring backup reminder, also on a start with a switch.
     const std::string homePif = program().programDirectory + "pgp.pif";
     const int pif = platform::dosfs::lopen(homePif, platform::dosfs::OfRead);
     if (pif >= 0)
         platform::dosfs::lclose(pif);
     else
         _RemovePif(0);
+    if (startupReminder)
+        startupReminder();
 
     // 11. Visible to the other programs of the system, and to the script.
     platform::windows::registerWindow(this);
@@ -317,9 +332,25 @@ void MainWindow::command(int id)
         platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
         break;
     default:
-        // Commands of the operations and tools arrive with their own units.
+        runHandler(id);
         break;
     }
+}
+
+void MainWindow::setCommandHandler(int id, std::function<void()> handler)
+{
+    handlers_[id] = std::move(handler);
+}
+
+bool MainWindow::runHandler(int id)
+{
+    const auto it = handlers_.find(id);
+    if (it == handlers_.end() || !it->second)
+        return false;
+    // A copy: the handler may replace itself while it runs.
+    const std::function<void()> handler = it->second;
+    handler();
+    return true;
 }
 
 void MainWindow::buttonCommand(int id)
@@ -342,9 +373,13 @@ void MainWindow::buttonCommand(int id)
     case cmd::Clear:
         listCommand(id);
         break;
+    case cmd::Encrypt:
+    case cmd::Decrypt:
+    case cmd::SignCheck:
+        runFileCommand(*this, id, false);
+        break;
     default:
-        // Encrypt, Decrypt, Sign / Check, Find and the Dictionary Manager arrive with
-        // their own units.
+        runHandler(id);
         break;
     }
 }
@@ -400,8 +435,10 @@ void MainWindow::settingsCommand()
 void MainWindow::toggleAlwaysOnTop()
 {
     const bool on = settings().alwaysOnTop == 0;
-    writeAlwaysOnTop(on ? 1 : 0);
+    const bool written = writeAlwaysOnTop(on ? 1 : 0);
     applyTopmost(on);
+    if (!written)
+        showSettingsNotWritten(this);
 }
 
 void MainWindow::applyTopmost(bool on)
@@ -425,11 +462,8 @@ bool MainWindow::ending()
             closing_ = false;
             return false;
         }
-        if (answer == IdYes) {
-            saveSettings();
-            saveDictionarySettings();
-            flushSettings();
-        }
+        if (answer == IdYes && !(saveSettings() && saveDictionarySettings() && flushSettings()))
+            showSettingsNotWritten(this);
     }
     postQuit();
     return true;

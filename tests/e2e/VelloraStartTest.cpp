@@ -183,7 +183,7 @@ static QByteArray settingsLine(const QByteArray &ini, const QByteArray &key)
 TEST(VelloraStart, AlwaysOnTopIsWrittenAtOnce)
 {
     Sandbox box;
-    box.writeIni("[Settings]\r\nKeepList=0\r\nLastBackup=4000\r\n");
+    box.writeIni("[Settings]\r\nKeepList=0\r\nLastBackup=32000\r\n");
     QProcess *p = box.start(vellora());
     box.appendScript("command 197");
     ASSERT_TRUE(e2e::waitUntil([&] { return settingsLine(box.ini(), "AlwaysOnTop") == "AlwaysOnTop=1"; }))
@@ -197,7 +197,7 @@ TEST(VelloraStart, AlwaysOnTopIsWrittenAtOnce)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes(box.log()).isEmpty());
-    EXPECT_EQ(box.ini(), QByteArray("[Settings]\r\nKeepList=0\r\nLastBackup=4000\r\nAlwaysOnTop=0\r\n"));
+    EXPECT_EQ(box.ini(), QByteArray("[Settings]\r\nKeepList=0\r\nLastBackup=32000\r\nAlwaysOnTop=0\r\n"));
 
     // Set by hand, it is honoured at the next start: the first toggle turns it off.
     box.writeIni("[Settings]\r\nAlwaysOnTop=1\r\n");
@@ -301,4 +301,34 @@ TEST(VelloraStart, RecoversALeftBehindPif)
     EXPECT_EQ(box.readFile(home), QByteArray("left behind"));
     EXPECT_EQ(box.readFile(box.pgpDir() + "/pgp.pif"), QByteArray("a second one"));
     EXPECT_TRUE(boxes(box.log()).isEmpty()) << box.log().join('\n').toStdString();
+}
+
+// A click that plays the button's sound, with no audio device: nothing on stderr.
+TEST(VelloraStart, QuietWithoutAudioDevice)
+{
+    Sandbox box;
+    box.writeIni("[Settings]\r\nSound=1\r\n");
+    box.writeScript({"click 60 268", "file cancel", "quit"});
+    QProcess p;
+    p.setProcessEnvironment(box.environment());
+    p.start(vellora());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    EXPECT_TRUE(box.log().contains("file Add File(s) -> cancel")) << box.log().join('\n').toStdString();
+}
+
+// A dialog line while nothing but the idle window runs is never taken: the program
+// ends with an error naming it instead of waiting for ever.
+TEST(VelloraStart, UntakeableScriptLineEndsTheProgram)
+{
+    Sandbox box;
+    box.writeScript({"command 153", "SIGN_DIALOG press 200", "quit"});
+    QProcess p;
+    p.setProcessEnvironment(box.environment());
+    p.start(vellora());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(p.readAllStandardError().contains(
+        "nothing can take the line \"SIGN_DIALOG press 200\""));
 }
