@@ -4,6 +4,7 @@
 #include "ClientArea.h"
 #include "Commands.h"
 #include "FaceHooks.h"
+#include "FileDrivers.h"
 #include "FileListBox.h"
 #include "MainWindowFace.h"
 #include "MenuEnabling.h"
@@ -94,8 +95,20 @@ int aliasOf(int id)
 
 } // namespace
 
+// The window's icon lives in a static library's resources, which the linker drops
+// unless they are registered by name (outside any namespace).
+static void initWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vellora);
+        return true;
+    }();
+    (void)done;
+}
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    initWindowResources();
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -342,9 +355,13 @@ void MainWindow::buttonCommand(int id)
     case cmd::Clear:
         listCommand(id);
         break;
+    case cmd::Encrypt:
+    case cmd::Decrypt:
+    case cmd::SignCheck:
+        runFileCommand(*this, id, false);
+        break;
     default:
-        // Encrypt, Decrypt, Sign / Check, Find and the Dictionary Manager arrive with
-        // their own units.
+        // Find and the Dictionary Manager arrive with their own units.
         break;
     }
 }

@@ -2,8 +2,10 @@
 // platform::feedback at the first sound.
 #include "platform/base/paths.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QHashFunctions>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QTemporaryFile>
@@ -15,6 +17,21 @@
 #include <span>
 
 namespace {
+
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Whether there is anything to play on. Without an audio device sound is simply off:
+// the sound server's failure to connect, which the probe prints, is not shown.
+bool audioAvailable()
+{
+    static const bool available = [] {
+        const QtMessageHandler previous = qInstallMessageHandler(dropMessage);
+        const bool any = !QMediaDevices::audioOutputs().isEmpty();
+        qInstallMessageHandler(previous);
+        return any;
+    }();
+    return available;
+}
 
 // One sound effect per image, each with the WAV file it plays from. Owned by the
 // application object, so that they go before it does.
@@ -53,6 +70,9 @@ private:
 // A complete RIFF WAVE image, checked by the caller, in the GUI thread.
 extern "C" __attribute__((visibility("default"))) bool vellora_play_wave(const std::byte *wave, std::size_t size)
 {
+    // Without an audio device sound is off: nothing fails.
+    if (!audioAvailable())
+        return true;
     static QPointer<SoundCache> cache;
     if (!cache)
         cache = new SoundCache(QCoreApplication::instance());

@@ -1,5 +1,6 @@
 #include "platform/script/idle.h"
 
+#include "platform/exec/exec.h"
 #include "platform/script/script.h"
 #include "platform/windows/windows.h"
 
@@ -8,12 +9,16 @@
 #include <QCursor>
 #include <QFileSystemWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <sys/stat.h>
 
 #include <charconv>
+#include <chrono>
+#include <csignal>
+#include <optional>
 #include <map>
 
 namespace platform::script {
@@ -89,6 +94,10 @@ public:
             watch(path);
         });
         QCoreApplication::instance()->installEventFilter(this);
+        // While a line nobody takes stays at the head, look again now and then.
+        untakenTimer_.setSingleShot(true);
+        untakenTimer_.setInterval(1000);
+        connect(&untakenTimer_, &QTimer::timeout, this, [this] { pending_ = true; });
         connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
                 &IdleDriver::aboutToBlock);
     }
@@ -97,7 +106,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *) override
     {
         // Our own idle event and the file watcher's notifications say nothing new.
-        if (watched != this && !isWatcherPart(watched))
+        if (watched != this && !isWatcherPart(watched) && watched != &untakenTimer_)
             pending_ = true;
         return false;
     }
@@ -169,17 +178,24 @@ private:
 
     void tick()
     {
-        if (busy_ || !window_ || !window_->isEnabled() || BusyScope::busy(window_) || QApplication::activeModalWidget()
-            || QApplication::activePopupWidget() || awaitingExposure())
+        // While the program waits for PGP it takes nothing, as a person's input is dropped.
+        if (busy_ || platform::windows::servingWait() || !window_ || !window_->isEnabled()
+            || BusyScope::busy(window_) || QApplication::activeModalWidget()
+            || QApplication::activePopupWidget() || awaitingExposure()) {
+            untaken_.reset();
             return;
+        }
         const QString title = window_->windowTitle();
         std::string inner;
         auto line = takeLineWhere([&](std::string_view l) {
             std::string rest;
             return forWindow(l, title, rest) && isIdleVerb(rest);
         });
-        if (!line || !forWindow(*line, title, inner))
+        if (!line || !forWindow(*line, title, inner)) {
+            watchUntaken();
             return;
+        }
+        untaken_.reset();
         line = inner;
         busy_ = true; // the handler may run nested event loops (dialogs, waits)
         QPointer<IdleDriver> self(this);
@@ -246,8 +262,40 @@ private:
         bool operator==(const Stamp &) const = default;
     };
 
+    // A line for a dialog, a box or another program while this window is idle: when
+    // for a while no other program is there to take it, nothing ever will.
+    void watchUntaken()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto head = peekLine();
+        const auto now = Clock::now();
+        if (!head) {
+            untaken_.reset();
+            return;
+        }
+        if (!untaken_ || untaken_->line != *head || otherTakerAlive())
+            untaken_ = Untaken{*head, now};
+        else if (now - untaken_->since >= std::chrono::seconds(10))
+            fail("nothing can take the line \"" + *head
+                 + "\": no dialog, box or other program is waiting for it");
+        untakenTimer_.start();
+    }
+
+    static bool otherTakerAlive()
+    {
+        const pid_t started = platform::exec::lastStartedPid();
+        return (started > 0 && ::kill(started, 0) == 0) || platform::windows::windowOfAnotherProcess();
+    }
+
+    struct Untaken {
+        std::string line;
+        std::chrono::steady_clock::time_point since;
+    };
+
     QPointer<QWidget> window_;
     IdleHandler *handler_;
+    std::optional<Untaken> untaken_;
+    QTimer untakenTimer_;
     QFileSystemWatcher watcher_;
     std::map<QString, Stamp> stamps_;
     bool posted_ = false;
@@ -296,9 +344,17 @@ void logList(const std::vector<std::string> &entries, const std::vector<bool> &s
 {
     if (!logging())
         return;
-    log("list " + std::to_string(entries.size()));
+    logLines(listLines(entries, selected));
+}
+
+std::vector<std::string> listLines(const std::vector<std::string> &entries, const std::vector<bool> &selected)
+{
+    std::vector<std::string> lines;
+    lines.reserve(entries.size() + 1);
+    lines.push_back("list " + std::to_string(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i)
-        log((i < selected.size() && selected[i] ? "entry* " : "entry ") + entries[i]);
+        lines.push_back((i < selected.size() && selected[i] ? "entry* " : "entry ") + entries[i]);
+    return lines;
 }
 
 } // namespace platform::script

@@ -30,6 +30,8 @@ std::vector<std::string> lineSources();
 std::optional<std::string> takeLineWhere(const std::function<bool(std::string_view)> &accept);
 // Appends one line to VELLORA_LOG (under a lock; no-op when not logging).
 void log(std::string_view line);
+// Several lines at once (one open and one write).
+void logLines(const std::vector<std::string> &lines);
 // "status <text>"
 void logStatus(std::string_view text);
 // "script ended", once per process.
