@@ -3,6 +3,7 @@
 #include "Program.h"
 #include "StartChecks.h"
 
+#include "platform/base/paths.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("VELLORA_1.4D"));
     if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
         qputenv("RESOURCE_NAME", "VELLORA_1.4D");
+    platform::provideRuntimeBase();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 

@@ -4,6 +4,7 @@
 #include "ClientArea.h"
 #include "Commands.h"
 #include "FaceHooks.h"
+#include "FileDrivers.h"
 #include "FileListBox.h"
 #include "MainWindowFace.h"
 #include "MenuEnabling.h"
@@ -340,9 +341,13 @@ void MainWindow::buttonCommand(int id)
     case cmd::Clear:
         listCommand(id);
         break;
+    case cmd::Encrypt:
+    case cmd::Decrypt:
+    case cmd::SignCheck:
+        runFileCommand(*this, id, false);
+        break;
     default:
-        // Encrypt, Decrypt, Sign / Check, Find and the Dictionary Manager arrive with
-        // their own units.
+        // Find and the Dictionary Manager arrive with their own units.
         break;
     }
 }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHashFunctions>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QTemporaryFile>
 #include <QThread>
@@ -46,6 +48,21 @@ void showCursor(const QCursor &cursor)
     } else {
         QGuiApplication::setOverrideCursor(cursor);
     }
+}
+
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Whether there is anything to play on. Without an audio device sound is simply off:
+// the sound server's failure to connect, which the probe prints, is not shown.
+bool audioAvailable()
+{
+    static const bool available = [] {
+        const QtMessageHandler previous = qInstallMessageHandler(dropMessage);
+        const bool any = !QMediaDevices::audioOutputs().isEmpty();
+        qInstallMessageHandler(previous);
+        return any;
+    }();
+    return available;
 }
 
 // One sound effect per image, each with the WAV file it plays from. Owned by the
@@ -110,6 +127,8 @@ bool playWave(std::span<const std::byte> wave)
     if (!inGuiThread() || wave.size() < 12)
         return false;
     if (std::memcmp(wave.data(), "RIFF", 4) != 0 || std::memcmp(wave.data() + 8, "WAVE", 4) != 0)
+        return false;
+    if (!audioAvailable())
         return false;
     static QPointer<SoundCache> cache;
     if (!cache)

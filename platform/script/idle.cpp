@@ -1,5 +1,6 @@
 #include "platform/script/idle.h"
 
+#include "platform/exec/exec.h"
 #include "platform/script/script.h"
 #include "platform/windows/windows.h"
 
@@ -10,6 +11,9 @@
 #include <QWidget>
 
 #include <charconv>
+#include <chrono>
+#include <csignal>
+#include <optional>
 
 namespace platform::script {
 
@@ -82,17 +86,24 @@ public:
 private:
     void tick()
     {
-        if (busy_ || !window_ || !window_->isEnabled() || BusyScope::busy(window_) || QApplication::activeModalWidget()
-            || QApplication::activePopupWidget())
+        // While the program waits for PGP it takes nothing, as a person's input is dropped.
+        if (busy_ || platform::windows::servingWait() || !window_ || !window_->isEnabled()
+            || BusyScope::busy(window_) || QApplication::activeModalWidget()
+            || QApplication::activePopupWidget()) {
+            untaken_.reset();
             return;
+        }
         const QString title = window_->windowTitle();
         std::string inner;
         auto line = takeLineWhere([&](std::string_view l) {
             std::string rest;
             return forWindow(l, title, rest) && isIdleVerb(rest);
         });
-        if (!line || !forWindow(*line, title, inner))
+        if (!line || !forWindow(*line, title, inner)) {
+            watchUntaken();
             return;
+        }
+        untaken_.reset();
         line = inner;
         busy_ = true; // the handler may run nested event loops (dialogs, waits)
         QPointer<IdleDriver> self(this);
@@ -148,10 +159,42 @@ private:
         }
     }
 
+    // A line for a dialog, a box or another program while this window is idle: when
+    // for a while no other program is there to take it, nothing ever will.
+    void watchUntaken()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto head = peekLine();
+        const auto now = Clock::now();
+        if (!head) {
+            untaken_.reset();
+            return;
+        }
+        if (!untaken_ || untaken_->line != *head || otherTakerAlive()) {
+            untaken_ = Untaken{*head, now};
+            return;
+        }
+        if (now - untaken_->since >= std::chrono::seconds(10))
+            fail("nothing can take the line \"" + *head
+                 + "\": no dialog, box or other program is waiting for it");
+    }
+
+    static bool otherTakerAlive()
+    {
+        const pid_t started = platform::exec::lastStartedPid();
+        return (started > 0 && ::kill(started, 0) == 0) || platform::windows::windowOfAnotherProcess();
+    }
+
+    struct Untaken {
+        std::string line;
+        std::chrono::steady_clock::time_point since;
+    };
+
     QPointer<QWidget> window_;
     IdleHandler *handler_;
     QTimer timer_;
     bool busy_ = false;
+    std::optional<Untaken> untaken_;
 };
 
 } // namespace

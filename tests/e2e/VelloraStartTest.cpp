@@ -282,3 +282,33 @@ TEST(VelloraStart, RecoversALeftBehindPif)
     EXPECT_EQ(box.readFile(box.pgpDir() + "/pgp.pif"), QByteArray("a second one"));
     EXPECT_TRUE(boxes(box.log()).isEmpty()) << box.log().join('\n').toStdString();
 }
+
+// A click that plays the button's sound, with no audio device: nothing on stderr.
+TEST(VelloraStart, QuietWithoutAudioDevice)
+{
+    Sandbox box;
+    box.writeIni("[Settings]\r\nSound=1\r\n");
+    box.writeScript({"click 60 268", "file cancel", "quit"});
+    QProcess p;
+    p.setProcessEnvironment(box.environment());
+    p.start(vellora());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    EXPECT_TRUE(box.log().contains("file Add File(s) -> cancel")) << box.log().join('\n').toStdString();
+}
+
+// A dialog line while nothing but the idle window runs is never taken: the program
+// ends with an error naming it instead of waiting for ever.
+TEST(VelloraStart, UntakeableScriptLineEndsTheProgram)
+{
+    Sandbox box;
+    box.writeScript({"command 153", "SIGN_DIALOG press 200", "quit"});
+    QProcess p;
+    p.setProcessEnvironment(box.environment());
+    p.start(vellora());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(p.readAllStandardError().contains(
+        "nothing can take the line \"SIGN_DIALOG press 200\""));
+}

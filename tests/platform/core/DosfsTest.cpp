@@ -228,6 +228,32 @@ TEST_F(DosfsTest, PerDriveCurrentDirectories)
     EXPECT_EQ(fs::current_path(), box.path("d"));
 }
 
+// Another copy of this state in the process (the kit's) changes the working
+// directory: the current drive and directory follow it; other drives keep theirs.
+TEST_F(DosfsTest, CurrentDirectoryFollowsTheProcess)
+{
+    box.write("c/Pgp/k.pgp", "");
+    box.write("d/Out/o.txt", "");
+    std::string drives = "C=" + box.path("c").string() + ";D=" + box.path("d").string();
+    ::setenv("VELLORA_DRIVES", drives.c_str(), 1);
+    fs::current_path(box.path("c"));
+    dosfs::reloadDriveMap();
+    ASSERT_TRUE(dosfs::changeDirectory("c:\\pgp"));
+    ASSERT_TRUE(dosfs::changeDirectory("d:\\out"));
+
+    fs::current_path(box.path("d"));
+    EXPECT_EQ(dosfs::currentDrive(), 'D');
+    EXPECT_EQ(dosfs::currentDirectory(), "d:\\");
+    EXPECT_EQ(dosfs::fullPath("o.txt"), "d:\\o.txt");
+    EXPECT_EQ(dosfs::currentDirectory('c'), "c:\\Pgp");
+
+    fs::current_path(box.path("c/Pgp"));
+    EXPECT_EQ(dosfs::toNative("k.pgp").value_or(""), box.path("c/Pgp/k.pgp").string());
+    // Outside every drive: the state stays as it was.
+    fs::current_path("/");
+    EXPECT_EQ(dosfs::currentDirectory(), "c:\\Pgp");
+}
+
 // A drive root reached through a symbolic link still covers the real paths
 // that the working directory and the program's own path give.
 TEST_F(DosfsTest, RootBehindSymlink)
