@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace dosfs = platform::dosfs;
 
@@ -33,20 +34,6 @@ bool sameFile(int fd, std::string_view dosPath)
     struct stat a{}, b{};
     return native && ::fstat(fd, &a) == 0 && ::stat(native->c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens a file to read its bytes: only a regular file has any (a directory opens on
-// Linux, never on DOS).
-int openSource(std::string_view dosPath)
-{
-    int fd = kit::openDos(dosPath, O_RDONLY);
-    struct stat st{};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
 }
 
 bool isWriteError(int err)
@@ -182,19 +169,23 @@ extern "C" int16_t _Copy(const char *source, const char *destination, int16_t qu
         return OpenFailed;
     if (std::strcmp(source, destination) == 0)
         return Ok;
-    platform::UniqueFd in(openSource(source));
+    platform::UniqueFd in(kit::openRegular(source));
     if (!in)
         return OpenFailed;
     // Two names of one file: creating the destination would empty the source.
     if (sameFile(in.get(), destination))
         return Ok;
-    platform::UniqueFd out(kit::openDos(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!out)
+    // The copy takes the destination's name only when whole: a failed copy leaves
+    // whatever the name held before, or nothing.
+    platform::AtomicFile out;
+    if (!dosfs::createReplacing(destination, out))
         return OpenFailed;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
     if (!buffer)
         return NoMemory;
-    return stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), quiet == 0);
+    if (CopyResult r = stream(in.get(), out.fd(), fileLength(in.get()), buffer.get(), quiet == 0); r != Ok)
+        return r;
+    return out.commit() ? Ok : WriteFailed;
 }
 
 extern "C" int16_t _Move(const char *source, const char *destination, int16_t quiet)
@@ -238,9 +229,10 @@ extern "C" int16_t _Append(const char *target, const char *source)
     platform::UniqueFd out(kit::openDos(target, O_WRONLY));
     if (!out)
         return OpenFailed;
-    if (::lseek(out.get(), 0, SEEK_END) < 0)
+    const off_t oldLength = ::lseek(out.get(), 0, SEEK_END);
+    if (oldLength < 0)
         return WriteFailed;
-    platform::UniqueFd in(openSource(source));
+    platform::UniqueFd in(kit::openRegular(source));
     if (!in)
         return OpenFailed;
     // Another name of the target itself: as with the same text, nothing to do.
@@ -249,14 +241,20 @@ extern "C" int16_t _Append(const char *target, const char *source)
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
     if (!buffer)
         return NoMemory;
-    return stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), true);
+    CopyResult r = stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), true);
+    if (r == Ok && ::fsync(out.get()) != 0)
+        r = WriteFailed;
+    // A failed append takes nothing away: the target goes back to its old bytes.
+    if (r != Ok && ::ftruncate(out.get(), oldLength) == 0)
+        ::fsync(out.get());
+    return r;
 }
 
 extern "C" int16_t _Split(const char *path, int16_t partSize)
 {
     if (!path)
         return OpenFailed;
-    platform::UniqueFd in(openSource(path));
+    platform::UniqueFd in(kit::openRegular(path));
     if (!in)
         return OpenFailed;
     const std::string_view p(path);
@@ -266,34 +264,41 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
     if (!buffer)
         return NoMemory;
 
-    int number = 0;
+    // Every part is finished under a temporary name; they take their names together
+    // once all are whole, so a failed split leaves no part and replaces none.
+    std::vector<platform::AtomicFile> parts;
     auto createPart = [&]() {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%03d", number);
+        std::snprintf(digits, sizeof digits, "%03zu", parts.size());
         const std::string name = stem + digits;
         if (sameFile(in.get(), name))
-            return -1; // the part's name is the source's own: never overwrite it
-        return kit::openDos(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            return false; // the part's name is the source's own: never overwrite it
+        platform::AtomicFile part;
+        if (!dosfs::createReplacing(name, part))
+            return false;
+        parts.push_back(std::move(part));
+        return true;
     };
-    platform::UniqueFd part(createPart());
-    if (!part)
+    if (!createPart())
         return OpenFailed;
     int64_t remaining = fileLength(in.get());
     int64_t inPart = 0;
     while (remaining > 0) {
         if (inPart == partBytes) {
-            ++number;
-            platform::UniqueFd next(createPart());
-            if (!next)
+            if (!parts.back().close())
+                return WriteFailed;
+            if (!createPart())
                 return OpenFailed;
-            std::swap(part, next);
             inPart = 0;
         }
         const int64_t chunk = std::min(remaining, partBytes - inPart);
-        if (CopyResult r = stream(in.get(), part.get(), chunk, buffer.get(), true); r != Ok)
+        if (CopyResult r = stream(in.get(), parts.back().fd(), chunk, buffer.get(), true); r != Ok)
             return r;
         inPart += chunk;
         remaining -= chunk;
     }
+    for (platform::AtomicFile &part : parts)
+        if (!part.commit())
+            return WriteFailed;
     return Ok;
 }

@@ -403,8 +403,10 @@ void MainWindow::settingsCommand()
 void MainWindow::toggleAlwaysOnTop()
 {
     const bool on = settings().alwaysOnTop == 0;
-    writeAlwaysOnTop(on ? 1 : 0);
+    const bool written = writeAlwaysOnTop(on ? 1 : 0);
     applyTopmost(on);
+    if (!written)
+        showSettingsNotWritten(this);
 }
 
 void MainWindow::applyTopmost(bool on)
@@ -428,11 +430,8 @@ bool MainWindow::ending()
             closing_ = false;
             return false;
         }
-        if (answer == IdYes) {
-            saveSettings();
-            saveDictionarySettings();
-            flushSettings();
-        }
+        if (answer == IdYes && !(saveSettings() && saveDictionarySettings() && flushSettings()))
+            showSettingsNotWritten(this);
     }
     postQuit();
     return true;

@@ -48,23 +48,27 @@ bool writeSetFile(const FileListBox &list, std::string_view name, bool inProgram
 {
     namespace dosfs = platform::dosfs;
     ArrowAtEnd arrow;
-    const int handle = dosfs::lcreat(setPath(name, inProgramDirectory));
-    if (handle < 0)
+    // The Set takes its name only when whole: a failed write keeps the old one.
+    platform::AtomicFile file;
+    if (!dosfs::createReplacing(setPath(name, inProgramDirectory), file))
         return false;
-    auto put = [handle](const std::string &line) {
-        const std::string text = line + "\r\n";
-        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-        return dosfs::lwrite(handle, bytes) == static_cast<long>(bytes.size());
-    };
-    bool ok = put(std::string(kSetTag));
-    for (int i = list.count() - 1; ok && i >= 0; --i) {
+    constexpr std::size_t kFlushAt = 1 << 16;
+    std::string text(kSetTag);
+    text += "\r\n";
+    for (int i = list.count() - 1; i >= 0; --i) {
         platform::feedback::yield();
         _WaitCursor();
         const std::string path = entryToName(list.entry(i));
         // Words are read back: a path with a blank goes in double quotes.
-        ok = put(path.find_first_of(" \t") == std::string::npos ? path : '"' + path + '"');
+        text += path.find_first_of(" \t") == std::string::npos ? path : '"' + path + '"';
+        text += "\r\n";
+        if (text.size() >= kFlushAt) {
+            if (!file.write(text))
+                return false;
+            text.clear();
+        }
     }
-    return dosfs::lclose(handle) == 0 && ok;
+    return file.write(text) && file.commit();
 }
 
 SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDirectory)

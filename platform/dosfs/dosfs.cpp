@@ -906,6 +906,23 @@ int lcreat(std::string_view dosPath, int attribute)
     return registerHandle(fd.release());
 }
 
+bool createReplacing(std::string_view dosPath, AtomicFile &file, std::optional<mode_t> mode)
+{
+    auto native = toNative(dosPath);
+    if (!native || native->empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (auto attrs = nativeAttributes(*native, &st)) {
+        if (!S_ISREG(st.st_mode) || (*attrs & AttrReadOnly)) {
+            errno = EACCES;
+            return false;
+        }
+    }
+    return file.open(*native, mode);
+}
+
 long lread(int handle, std::span<std::byte> buffer)
 {
     if (!knownHandle(handle))
