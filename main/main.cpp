@@ -4,6 +4,7 @@
 #include "StartChecks.h"
 
 #include "platform/base/paths.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -44,5 +45,8 @@ int main(int argc, char **argv)
                      [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     window.setupWindow();
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // A text we put on the clipboard (as after a switch) outlives the program.
+    platform::clipboard::keepAfterExit();
+    return code;
 }

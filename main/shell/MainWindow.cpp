@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "StockFonts.h"
 #include "SystemMenu.h"
+#include "ToolCommands.h"
 
 #include "vellkit.h"
 
@@ -316,7 +317,7 @@ void MainWindow::command(int id)
         platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
         break;
     default:
-        // Commands of the operations and tools arrive with their own units.
+        runToolCommand(*this, id);
         break;
     }
 }
