@@ -25,6 +25,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,24 +69,19 @@ public:
     DumpFiles &operator=(const DumpFiles &) = delete;
 
 private:
+    // Every ~cbdump* of the program directory: PGP may also have split its armour
+    // into parts (~cbdump.as1, ...).
     static void wipeAll()
     {
-        for (const std::string &path : {dumpPath(), armouredPath(), decryptedPath()})
-            if (dosfs::exists(path))
-                _WipeOut(path.c_str(), 0);
+        std::vector<std::string> names;
+        dosfs::Finder finder;
+        dosfs::FindData found;
+        for (bool more = finder.first(program().programDirectory + "~cbdump*", 0, found); more;
+             more = finder.next(found))
+            names.push_back(found.name);
+        for (const std::string &name : names)
+            _WipeOut((program().programDirectory + name).c_str(), 0);
     }
-};
-
-// PGP writes its plaintext and armour under umask 077 while the command runs.
-class PrivateUmask {
-public:
-    PrivateUmask() : old_(::umask(077)) {}
-    ~PrivateUmask() { ::umask(old_); }
-    PrivateUmask(const PrivateUmask &) = delete;
-    PrivateUmask &operator=(const PrivateUmask &) = delete;
-
-private:
-    mode_t old_;
 };
 
 // The clipboard's text, read once at the first step: what another program puts
@@ -145,10 +141,7 @@ void runClipboardPgp(MainWindow &window, const char *action, const CommandLineBu
     std::array<char, 100> status{};
     _LoadStatus(status.data(), action, "clipboard", 41);
     window.setStatusText(QString::fromLatin1(status.data()));
-    {
-        const PrivateUmask privateFiles;
-        runPgpAndWait(line.text());
-    }
+    runPgpAndWait(line.text(), false, true);
     window.setStatusText(QStringLiteral("Ready."));
 }
 
