@@ -38,6 +38,8 @@ QByteArray xclip(const QStringList &args, const QByteArray &input = {}, bool wai
 void setClipboard(const QByteArray &data, const QString &type = "UTF8_STRING")
 {
     xclip({"-t", type, "-i"}, data, false);
+    // Served once the X server has made xclip the owner.
+    EXPECT_TRUE(waitUntil([&] { return xclip({"-t", "TARGETS", "-o"}).contains(type.toLatin1()); }, 10000));
 }
 
 QByteArray clipboard()
@@ -68,6 +70,8 @@ protected:
     void SetUp() override
     {
         PgpFixture::SetUp();
+        box.setEnv("QT_QPA_PLATFORM", "xcb");
+        box.setEnv("DISPLAY", qEnvironmentVariable("DISPLAY"));
         box.isolatedProgramDirectory({"clipkeep", "clipbrd"});
         box.writeIni(kIni);
     }
@@ -138,8 +142,15 @@ TEST_F(ClipboardTest, ConventionalEncryptionOutlivesVellora)
 TEST_F(ClipboardTest, SignedEncryptionToTheKey)
 {
     setClipboard(kText);
+    // The original saved beside; the armour's save path cannot be written, which is said.
     const QStringList log = run("/ec", {"ENCRCLIP_DIALOG 234=1 press 232",
-                                        "CLIPENCS_DIALOG 285=kh \"286=Key Holder\" press 141", kKeyPassLine});
+                                        "CLIPENCS_DIALOG 285=kh \"286=Key Holder\" 288=c:\\orig.txt "
+                                        "289=z:\\proc\\vellora.asc press 141",
+                                        kKeyPassLine});
+    EXPECT_EQ(box.readFile(box.home() + "/orig.txt"), kText);
+    EXPECT_EQ(boxes(log),
+              (QStringList{stopBox("Encrypt Clipboard", "The file \"z:\\proc\\vellora.asc\" could not be written !"),
+                           infoBox("Encrypt Clipboard", "Encryption completed !")}));
     EXPECT_TRUE(log.contains("exec c:\\pgp\\pgp.exe -eswam " + dosProgramDir() +
                              "~cbdump.tmp \"Key Holder\" -u \"kh\" -z \"***\""))
         << log.join('\n').toStdString();
@@ -244,6 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {kKeyPassLine},
                 stopBox("Decrypt Clipboard", "No output file created during decryption. Original clipboard intact."),
                 true},
+        // Refused before the dump is written.
+        Refusal{"CommandLineTooLong", [] { return QByteArray("words\n"); }, nullptr, "/ec",
+                {"ENCRCLIP_DIALOG press 231", "CLIPENCU_DIALOG \"286=" + QString(230, 'k') + "\" press 141"},
+                stopBox("Encrypt Clipboard", "The PGP command line would be longer than 255 characters: the "
+                                             "recipients, the user ID or the pass phrase are too long."),
+                false},
         Refusal{"LeftoverArmourEscape", [] { return QByteArray("words\n"); }, "~cbdump.asc", "/ec",
                 {"ENCRCLIP_DIALOG press 127"}, QString(), false}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
