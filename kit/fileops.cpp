@@ -1,12 +1,12 @@
 // Byte work on files: wiping, copying, moving, appending, splitting.
 // Observable block structure is kept (32,768-byte wipe blocks and their pass order,
 // part lengths); bulk copying streams in the kernel where it can.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/feedback/feedback.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +24,8 @@ namespace dosfs = platform::dosfs;
 namespace {
 
 constexpr std::size_t kBlock = 0x8000;
-constexpr std::size_t kChunk = std::size_t(1) << 20; // per kernel copy call, then a yield
+constexpr std::size_t kChunk = std::size_t(1) << 20;        // per read and write, then a yield
+constexpr std::size_t kKernelChunk = std::size_t(8) << 20; // per kernel copy call, then a yield
 
 enum CopyResult : int16_t { Ok = 0, OpenFailed = 1, ReadFailed = 2, WriteFailed = 3, NoMemory = 4 };
 
@@ -45,16 +46,25 @@ void feedback(bool cursor)
 {
     if (cursor)
         _WaitCursor();
-    platform::feedback::yield();
+    kit::yield();
 }
 
-// Copies `length` bytes from the current offset of `in` to that of `out`.
+bool pageAligned(int fd)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && at % 4096 == 0;
+}
+
+// Copies `length` bytes from the current offset of `in` to that of `out` (`buffer`
+// holds kChunk bytes). The kernel copies whole pages fastest; onto an offset inside a
+// page (an append) it splits every page in two, and large reads and writes win.
 CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
 {
-    bool kernel = true;
+    bool kernel = pageAligned(in) && pageAligned(out);
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (length > 0) {
         if (kernel) {
-            const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kChunk));
+            const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kKernelChunk));
             ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -71,7 +81,7 @@ CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
             feedback(cursor);
             continue;
         }
-        const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kBlock));
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kChunk));
         ssize_t n = ::read(in, buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
@@ -150,7 +160,7 @@ extern "C" int16_t _WipeOut(const char *path, int16_t method)
             return 2;
         }
         offset += static_cast<off_t>(block);
-        platform::feedback::yield();
+        kit::yield();
     }
     // The last pass must reach the disk: pages of a deleted file may never be written.
     if (length > 0 && ::fdatasync(file.get()) != 0)
@@ -180,7 +190,7 @@ extern "C" int16_t _Copy(const char *source, const char *destination, int16_t qu
     platform::AtomicFile out;
     if (!dosfs::createReplacing(destination, out))
         return OpenFailed;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!buffer)
         return NoMemory;
     if (CopyResult r = stream(in.get(), out.fd(), fileLength(in.get()), buffer.get(), quiet == 0); r != Ok)
@@ -238,7 +248,7 @@ extern "C" int16_t _Append(const char *target, const char *source)
     // Another name of the target itself: as with the same text, nothing to do.
     if (sameFile(in.get(), target))
         return Ok;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!buffer)
         return NoMemory;
     CopyResult r = stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), true);
@@ -260,7 +270,7 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
     const std::string_view p(path);
     const std::string stem(p.substr(0, p.size() >= 3 ? p.size() - 3 : 0));
     const int64_t partBytes = int64_t(partSize < 1 ? 1 : partSize) * 1024;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!buffer)
         return NoMemory;
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/images/images.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     platform::provideRuntimeBase();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    platform::images::useDirectStandardIcons();
 
     std::string arguments;
     for (int i = 1; i < argc; ++i) {

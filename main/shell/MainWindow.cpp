@@ -22,6 +22,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/exec/exec.h"
 #include "platform/help/help.h"
+#include "platform/images/images.h"
 #include "platform/script/script.h"
 #include "platform/shell/shell.h"
 #include "platform/windows/windows.h"
@@ -95,13 +96,26 @@ int aliasOf(int id)
 
 } // namespace
 
+// The window's icon lives in a static library's resources, which the linker drops
+// unless they are registered by name (outside any namespace).
+static void initWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vellora);
+        return true;
+    }();
+    (void)done;
+}
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    initWindowResources();
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/vellora/VELLORA_ICON.png")));
+    // From a pixmap: a QIcon made from a file name loads every icon engine plugin first.
+    setWindowIcon(QIcon(platform::images::loadPng(QStringLiteral(":/vellora/VELLORA_ICON.png"))));
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));

@@ -127,7 +127,11 @@ QString Sandbox::isolatedProgramDirectory(const QStringList &names)
 {
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    for (const QString &name : names) {
+    // The kit's desktop side and the sound module come with the kit.
+    QStringList all = names;
+    if (names.contains(QStringLiteral("libvellkit.so")))
+        all << QStringLiteral("libvellkitui.so") << QStringLiteral("libvellorasound.so");
+    for (const QString &name : all) {
         const QString target = dir + "/" + name;
         // A hard link where the file system allows it: the programs are large.
         if (!QFile::exists(target) &&

@@ -2,6 +2,7 @@
 // the switches, a second start, the exit question and always-on-top.
 #include "Sandbox.h"
 
+#include "platform/script/script.h"
 #include "platform/windows/windows.h"
 
 #include <QRegularExpression>
@@ -230,6 +231,25 @@ TEST(VelloraStart, SecondStartActivatesTheFirst)
     box.appendScript("list");
     box.appendScript("quit");
     const Sandbox::Result r = Sandbox::finish(first);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(box.log(), QStringList{"list 0"});
+}
+
+// The window waits for its next line without polling: a line that another process
+// takes (here: this test) wakes it for the line after.
+TEST(VelloraStart, ALineTakenElsewhereWakesTheIdleWindow)
+{
+    Sandbox box;
+    box.enterRuntime();
+    box.writeScript({"type hello", "list", "quit"});
+    QProcess *p = box.start(vellora());
+    ASSERT_TRUE(e2e::waitUntil([] { return platform::windows::findWindow("Vellora 1.4d") != 0; }));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    ::setenv("VELLORA_SCRIPT", QFile::encodeName(box.scriptPath()).constData(), 1);
+    EXPECT_EQ(platform::script::takeLine(), std::optional<std::string>("type hello"));
+    ::unsetenv("VELLORA_SCRIPT");
+    const Sandbox::Result r = Sandbox::finish(p, 20000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(box.log(), QStringList{"list 0"});

@@ -205,6 +205,21 @@ TEST_F(FileOps, AppendAndItsFailures)
     EXPECT_EQ(read("c/self"), "abc");
 }
 
+TEST_F(FileOps, LargeFilesCrossEveryChunk)
+{
+    // Past the 8 MB of a kernel copy call and the 1 MB of a read: onto an empty file
+    // and a page-aligned end the kernel copies, onto any other end reads and writes do.
+    const std::string data = pattern((8 << 20) + 4097);
+    write("c/big.bin", data);
+    EXPECT_EQ(_Copy("c:\\big.bin", "d:\\out\\big.bin", 1), 0);
+    EXPECT_TRUE(read("d/out/big.bin") == data);
+    for (const std::string &head : {std::string("head-"), std::string(4096, 'h')}) {
+        write("c/target", head);
+        EXPECT_EQ(_Append("c:\\target", "c:\\big.bin"), 0);
+        EXPECT_TRUE(read("c/target") == head + data) << head.size();
+    }
+}
+
 TEST_F(FileOps, SplitPartNamesAndLengths)
 {
     struct Case {
