@@ -1,12 +1,12 @@
 // Small helpers shared by the units: buffers, case, the PGP and program directories,
 // opening DOS paths.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/base/paths.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/feedback/feedback.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -118,7 +118,7 @@ long readAt(int fd, void *buffer, std::size_t size, int64_t offset)
 void progress()
 {
     _WaitCursor();
-    platform::feedback::yield();
+    kit::yield();
 }
 
 bool namesSameFile(std::string_view a, std::string_view b)

@@ -2,13 +2,14 @@
 // back. The output takes its name only when whole; a failed one (it may hold the
 // secret) is overwritten with zeros before it goes. No other temporary file is made:
 // the hidden stream is built in memory, and a reveal writes only the hidden bytes.
+#include "desktop.h"
 #include "kitcore.h"
 #include "pcxcore.h"
 #include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/base/replace.h"
-#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/box.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <sys/stat.h>
@@ -30,7 +31,7 @@ int g_depth = 1; // the depth of the last call that gave a valid one
 
 int16_t fail(Result result, const std::string &text)
 {
-    dlg::messageBox(nullptr, text, "Steganography", dlg::Icon::Stop, dlg::Buttons::OK);
+    kit::messageBox(text, "Steganography", dlg::Icon::Stop, dlg::Buttons::OK);
     return result;
 }
 
