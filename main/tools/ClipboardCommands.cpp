@@ -9,6 +9,7 @@
 #include "PgpRun.h"
 #include "Program.h"
 #include "RecipientDialog.h"
+#include "ToolBoxes.h"
 
 #include "vellkit.h"
 
@@ -30,8 +31,9 @@
 namespace {
 
 namespace dosfs = platform::dosfs;
-using platform::dialogs::Buttons;
-using platform::dialogs::Icon;
+using tools::Icon;
+using tools::PathBuffer;
+using tools::pathBuffer;
 
 // The most the clipboard takes or gives: a block of 256 KB, NUL included.
 constexpr std::size_t kMaxBlock = 262144;
@@ -55,7 +57,7 @@ std::string decryptedPath()
 
 void box(MainWindow &window, const std::string &text, const char *caption, Icon icon)
 {
-    platform::dialogs::messageBox(&window, text, caption, icon, Buttons::OK);
+    tools::box(&window, text, caption, icon);
 }
 
 // The plaintext and PGP's outputs exist only while a command runs: whatever an
@@ -237,6 +239,41 @@ bool askPassPhrase(MainWindow &window, PassPhraseDialog::Mode mode)
     return PassPhraseDialog::ask(mode, &window) == 1;
 }
 
+// What a clipboard command holds from its first step to its end: the pass phrase
+// (overwritten at the end), the dump files (wiped before and after) and the text.
+class ClipboardSession {
+public:
+    ClipboardSession(MainWindow &window, const Messages &messages) : window_(window), m_(messages) {}
+
+    // Reads the clipboard; false ends the command.
+    bool begin(const char *noText) { return text_.read(window_, m_.caption, noText); }
+    // False, after saying so, when the command line does not fit.
+    bool fits(const CommandLineBuffer &line)
+    {
+        if (!line.fits())
+            refuseLongLine();
+        return line.fits();
+    }
+    void refuseLongLine() { ::refuseLongLine(window_, m_.caption); }
+    bool writeDump(const std::string &saveOriginal) { return ::writeDump(window_, text_, saveOriginal, m_.caption); }
+    void runPgp(const CommandLineBuffer &line)
+    {
+        runClipboardPgp(window_, m_.action, line);
+        pgp::pgpBuffers().passPhrase.overwrite();
+    }
+    void takeOutput(const std::string &output, const std::string &secondSavePath)
+    {
+        ::takeOutput(window_, m_, output, secondSavePath);
+    }
+
+private:
+    MainWindow &window_;
+    const Messages &m_;
+    const pgp::PassPhraseGuard passPhraseGuard_;
+    const DumpFiles dumps_;
+    ClipboardText text_;
+};
+
 } // namespace
 
 void encryptClipboard(MainWindow &window)
@@ -245,63 +282,50 @@ void encryptClipboard(MainWindow &window)
                                 "Error during encryption, original clipboard intact.",
                                 "Too much encrypted data to send to the clipboard (Max 256 KB)",
                                 "Encryption completed !"};
-    const pgp::PassPhraseGuard passPhraseGuard;
-    const DumpFiles dumps;
-    ClipboardText text;
-    if (!text.read(window, m.caption, "There is no text in the clipboard !"))
+    ClipboardSession session(window, m);
+    if (!session.begin("There is no text in the clipboard !"))
         return;
-
+    using Kind = EncryptClipboardDialog::Kind;
     const EncryptClipboardDialog::Choice choice = EncryptClipboardDialog(&window).run();
-    if (choice.kind == EncryptClipboardDialog::None)
+    if (choice.kind == Kind::None)
         return;
     // Save paths come only from this command's confirmed recipient dialog.
     std::string saveOriginal, saveOutput;
-    if (choice.kind != EncryptClipboardDialog::Conventional) {
+    if (choice.kind != Kind::Conventional) {
         saveOriginal = pgp::pgpBuffers().saveOriginalPath;
         saveOutput = pgp::pgpBuffers().saveOutputPath;
     }
-    if (choice.kind == EncryptClipboardDialog::Conventional &&
-        !askPassPhrase(window, PassPhraseDialog::Mode::Twice))
+    if (choice.kind == Kind::Conventional && !askPassPhrase(window, PassPhraseDialog::Mode::Twice))
         return;
-    if (choice.kind == EncryptClipboardDialog::Signed &&
-        !askPassPhrase(window, PassPhraseDialog::Mode::Single))
+    if (choice.kind == Kind::Signed && !askPassPhrase(window, PassPhraseDialog::Mode::Single))
         return;
 
     CommandLineBuffer line;
     line << program().pgpExePath;
-    line << (choice.kind == EncryptClipboardDialog::Conventional ? " -cwa"
-             : choice.kind == EncryptClipboardDialog::Unsigned   ? " -ewa"
-                                                                 : " -eswa");
+    line << (choice.kind == Kind::Conventional ? " -cwa" : choice.kind == Kind::Unsigned ? " -ewa" : " -eswa");
     if (choice.textMode)
         line << 't';
     if (choice.eyesOnly)
         line << 'm';
     line << ' ' << dumpPath();
     const pgp::PgpBuffers &buffers = pgp::pgpBuffers();
-    if (choice.kind == EncryptClipboardDialog::Conventional) {
-        line << " -z \"" << buffers.passPhrase.view() << '"';
-    } else {
+    if (choice.kind != Kind::Conventional) {
         const std::optional<std::string> recipients = expandedRecipients();
-        if (!recipients) {
-            refuseLongLine(window, m.caption);
-            return;
-        }
+        // Too long for the kit's buffer: too long for the command line.
+        if (!recipients)
+            return session.refuseLongLine();
         line << " \"" << *recipients << '"';
-        if (choice.kind == EncryptClipboardDialog::Signed) {
-            if (!buffers.userIdText.empty())
-                line << " -u \"" << buffers.userIdText << '"';
-            line << " -z \"" << buffers.passPhrase.view() << '"';
-        }
+        if (choice.kind == Kind::Signed && !buffers.userIdText.empty())
+            line << " -u \"" << buffers.userIdText << '"';
     }
-    if (!line.fits()) {
-        refuseLongLine(window, m.caption);
+    if (choice.kind != Kind::Unsigned)
+        line << " -z \"" << buffers.passPhrase.view() << '"';
+    if (!session.fits(line) || !session.writeDump(saveOriginal))
         return;
-    }
-    if (!writeDump(window, text, saveOriginal, m.caption))
-        return;
+    // The command line keeps its copy of the pass phrase until PGP has it.
     pgp::pgpBuffers().passPhrase.overwrite();
-    runClipboardPgp(window, m.action, line);
-    takeOutput(window, m, armouredPath(), saveOutput);
+    session.runPgp(line);
+    session.takeOutput(armouredPath(), saveOutput);
 }
 
 void decryptClipboard(MainWindow &window)
@@ -310,44 +334,30 @@ void decryptClipboard(MainWindow &window)
                                 "No output file created during decryption. Original clipboard intact.",
                                 "Too much decrypted data to send to the clipboard (Max 256 KB)",
                                 "Decryption completed !"};
-    const pgp::PassPhraseGuard passPhraseGuard;
-    const DumpFiles dumps;
-    ClipboardText text;
-    if (!text.read(window, m.caption, "There is no PGP text in the clipboard !"))
-        return;
-    if (!askPassPhrase(window, PassPhraseDialog::Mode::Single))
+    ClipboardSession session(window, m);
+    if (!session.begin("There is no PGP text in the clipboard !") ||
+        !askPassPhrase(window, PassPhraseDialog::Mode::Single))
         return;
     CommandLineBuffer line;
-    line << program().pgpExePath << ' ' << dumpPath() << " -z \""
-         << pgp::pgpBuffers().passPhrase.view() << '"';
-    if (!line.fits()) {
-        refuseLongLine(window, m.caption);
-        return;
-    }
+    line << program().pgpExePath << ' ' << dumpPath() << " -z \"" << pgp::pgpBuffers().passPhrase.view() << '"';
     // Decrypt keeps no copies: it has no save fields of its own.
-    if (!writeDump(window, text, {}, m.caption))
+    if (!session.fits(line) || !session.writeDump({}))
         return;
     // PGP writes its output beside the dump.
     const std::string &home = program().programDirectory;
     dosfs::setCurrentDrive(home.empty() ? 'C' : home[0]);
     dosfs::changeDirectory(home.size() > 3 ? home.substr(0, home.size() - 1) : home);
-    runClipboardPgp(window, m.action, line);
-    pgp::pgpBuffers().passPhrase.overwrite();
-    takeOutput(window, m, decryptedPath(), {});
+    session.runPgp(line);
+    session.takeOutput(decryptedPath(), {});
 }
 
 void signClipboard(MainWindow &window)
 {
-    static constexpr Messages m{"Sign Clipboard", "Signing",
-                                "Error during signing, original clipboard intact.",
-                                "Too much data to send to the clipboard (Max 256 KB)",
-                                "Signing completed !"};
-    const pgp::PassPhraseGuard passPhraseGuard;
-    const DumpFiles dumps;
-    ClipboardText text;
-    if (!text.read(window, m.caption, "There is no text in the clipboard !"))
-        return;
-    if (RecipientDialog(RecipientDialog::SignClipboard, &window).run() != 1)
+    static constexpr Messages m{"Sign Clipboard", "Signing", "Error during signing, original clipboard intact.",
+                                "Too much data to send to the clipboard (Max 256 KB)", "Signing completed !"};
+    ClipboardSession session(window, m);
+    if (!session.begin("There is no text in the clipboard !") ||
+        RecipientDialog(RecipientDialog::SignClipboard, &window).run() != 1)
         return;
     const std::string saveOriginal = pgp::pgpBuffers().saveOriginalPath;
     const std::string saveSigned = pgp::pgpBuffers().saveOutputPath;
@@ -356,19 +366,14 @@ void signClipboard(MainWindow &window)
     const pgp::PgpBuffers &buffers = pgp::pgpBuffers();
     CommandLineBuffer line;
     // No blank between -z and its quote here.
-    line << program().pgpExePath << " -sta" << ' ' << dumpPath() << " +clearsig -z\""
-         << buffers.passPhrase.view() << '"';
+    line << program().pgpExePath << " -sta" << ' ' << dumpPath() << " +clearsig -z\"" << buffers.passPhrase.view()
+         << '"';
     if (!buffers.recipientText.empty())
         line << " -u \"" << buffers.recipientText << '"';
-    if (!line.fits()) {
-        refuseLongLine(window, m.caption);
+    if (!session.fits(line) || !session.writeDump(saveOriginal))
         return;
-    }
-    if (!writeDump(window, text, saveOriginal, m.caption))
-        return;
-    runClipboardPgp(window, m.action, line);
-    pgp::pgpBuffers().passPhrase.overwrite();
-    takeOutput(window, m, armouredPath(), saveSigned);
+    session.runPgp(line);
+    session.takeOutput(armouredPath(), saveSigned);
     platform::feedback::restoreCursor();
 }
 
@@ -378,15 +383,13 @@ void saveClipboardContents(MainWindow &window)
     FileOperationDialog dialog({kCaption, "File name :"}, " ", &window);
     if (dialog.run() != FileOperationDialog::Outcome::Accepted)
         return;
-    std::array<char, 256> base{}, name{};
-    const std::string basePath = program().programDirectory + "x";
-    std::strncpy(base.data(), basePath.c_str(), base.size() - 1);
-    std::strncpy(name.data(), dialog.firstField().c_str(), name.size() - 1);
+    PathBuffer base = pathBuffer(program().programDirectory + "x");
+    PathBuffer name = pathBuffer(dialog.firstField());
     switch (_Synchronize(base.data(), name.data(), 1, kCaption)) {
     case 0:
         break;
     case 3:
-        box(window, "Invalid file name !", "Vellora", Icon::Stop);
+        tools::box(&window, "Invalid file name !", "Vellora", Icon::Stop);
         return;
     default:
         return;
@@ -401,8 +404,7 @@ void saveClipboardContents(MainWindow &window)
     } else {
         platform::AtomicFile file;
         const bool saved = dosfs::createReplacing(path, file) &&
-                           file.write(std::string_view(*block).substr(0, block->size() - 1)) &&
-                           file.commit();
+                           file.write(std::string_view(*block).substr(0, block->size() - 1)) && file.commit();
         pgp::wipe(*block);
         if (saved)
             box(window, "Clipboard contents saved.", kCaption, Icon::Information);

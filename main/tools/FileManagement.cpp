@@ -16,7 +16,6 @@
 namespace {
 
 using namespace tools;
-using Outcome = FileOperationDialog::Outcome;
 
 struct Transfer {
     const char *title;    // "Move"
@@ -31,27 +30,21 @@ struct Transfer {
 void transferFiles(MainWindow &window, const Transfer &t)
 {
     ToolSelection selection(window);
-    while (std::optional<std::string> path = selection.next()) {
-        FileOperationDialog dialog({t.title, t.label, true, 253, FileOperationDialog::Template::Single},
-                                   *path, &window);
-        const Outcome outcome = dialog.run();
-        if (outcome == Outcome::Stopped)
-            break;
-        if (outcome == Outcome::Cancelled)
-            continue;
-        PathBuffer source = pathBuffer(*path);
+    selection.forEachAccepted({t.title, t.label, true, 253, FileOperationDialog::Template::Single},
+                              [&](const std::string &path, const FileOperationDialog &dialog) {
+        PathBuffer source = pathBuffer(path);
         PathBuffer target = pathBuffer(dialog.firstField());
         if (_Synchronize(source.data(), target.data(), 1, t.title) != 0)
-            continue;
+            return;
         window.setStatusText(QString::fromLatin1(t.status));
-        const int16_t result = t.operation(path->c_str(), target.data(), 0);
+        const int16_t result = t.operation(path.c_str(), target.data(), 0);
         if (result == 0 && t.removesEntry)
             selection.removeCurrent();
         window.setStatusText(QStringLiteral("Ready."));
         platform::feedback::restoreCursor();
         if (result != 0)
-            box(&window, cannot(t.verb, *path), t.caption, Icon::Exclamation);
-    }
+            box(&window, cannot(t.verb, path), t.caption, Icon::Exclamation);
+    });
 }
 
 // The message of a failed wipe; the words "Security compromised." warn that the

@@ -44,6 +44,16 @@ std::string directoryOf(const std::string &path)
     return path.substr(0, slash == 2 ? 3 : slash);
 }
 
+// After _PcxStego: the entry leaves the List when it is done, and the outcome is said.
+void stegoDone(MainWindow &window, ToolSelection &selection, int16_t result, const char *done,
+               const char *failed, const char *caption)
+{
+    if (result == 0)
+        selection.removeCurrent();
+    ready(window);
+    box(&window, result == 0 ? done : failed, caption, Icon::Information);
+}
+
 struct UuCommand {
     int16_t command;       // 0 encode, 1 decode
     const char *verb;      // "uuencode"
@@ -83,51 +93,32 @@ void hideFiles(MainWindow &window)
 {
     ToolSelection selection(window);
     selection.keepList();
-    while (std::optional<std::string> path = selection.next()) {
-        FileOperationDialog dialog({"Hide", "Original picture :", true, 253, Template::Double,
-                                    "Picture to create :"},
-                                   *path, &window);
-        const Outcome outcome = dialog.run();
-        if (outcome == Outcome::Stopped)
-            break;
-        if (outcome == Outcome::Cancelled)
-            continue;
-        window.setStatusText(QStringLiteral("Processing..."));
-        const int16_t result = _PcxStego(72, dialog.firstField().c_str(), path->c_str(),
-                                         dialog.secondField().c_str(), 1);
-        if (result == 0)
-            selection.removeCurrent();
-        ready(window);
-        box(&window, result == 0 ? "Picture created successfully !"
-                                 : "An error occured, your original files are restored.",
-            "Hide File(s)", Icon::Information);
-    }
+    selection.forEachAccepted(
+        {"Hide", "Original picture :", true, 253, Template::Double, "Picture to create :"},
+        [&](const std::string &path, const FileOperationDialog &dialog) {
+            window.setStatusText(QStringLiteral("Processing..."));
+            const int16_t result = _PcxStego(72, dialog.firstField().c_str(), path.c_str(),
+                                             dialog.secondField().c_str(), 1);
+            stegoDone(window, selection, result, "Picture created successfully !",
+                      "An error occured, your original files are restored.", "Hide File(s)");
+        });
 }
 
 void revealFiles(MainWindow &window)
 {
     ToolSelection selection(window);
     selection.keepList();
-    while (std::optional<std::string> path = selection.next()) {
-        FileOperationDialog dialog({"Reveal", "Extract to :", true, 253, Template::Single}, *path, &window);
-        const Outcome outcome = dialog.run();
-        if (outcome == Outcome::Stopped)
-            break;
-        if (outcome == Outcome::Cancelled)
-            continue;
-        PathBuffer source = pathBuffer(*path);
+    selection.forEachAccepted({"Reveal", "Extract to :", true, 253, Template::Single},
+                              [&](const std::string &path, const FileOperationDialog &dialog) {
+        PathBuffer source = pathBuffer(path);
         PathBuffer target = pathBuffer(dialog.firstField());
         if (_Synchronize(source.data(), target.data(), 1, "Reveal") != 0)
-            continue;
+            return;
         window.setStatusText(QStringLiteral("Processing..."));
-        const int16_t result = _PcxStego(82, path->c_str(), nullptr, target.data(), 1);
-        if (result == 0)
-            selection.removeCurrent();
-        ready(window);
-        box(&window, result == 0 ? "File revealed successfully !"
-                                 : "An error occured, your original file is restored.",
-            "Reveal File(s)", Icon::Information);
-    }
+        const int16_t result = _PcxStego(82, path.c_str(), nullptr, target.data(), 1);
+        stegoDone(window, selection, result, "File revealed successfully !",
+                  "An error occured, your original file is restored.", "Reveal File(s)");
+    });
 }
 
 void uuEncodeFiles(MainWindow &window)
@@ -143,20 +134,15 @@ void uuDecodeFiles(MainWindow &window)
 void splitFiles(MainWindow &window)
 {
     ToolSelection selection(window);
-    while (std::optional<std::string> path = selection.next()) {
-        FileOperationDialog dialog({"Split", "", true, 253, Template::SizeList}, *path, &window);
-        const Outcome outcome = dialog.run();
-        if (outcome == Outcome::Stopped)
-            break;
-        if (outcome == Outcome::Cancelled)
-            continue;
+    selection.forEachAccepted({"Split", "", true, 253, Template::SizeList},
+                              [&](const std::string &path, const FileOperationDialog &dialog) {
         window.setStatusText(QStringLiteral("Split in progress..."));
-        const int16_t result = _Split(path->c_str(), dialog.partSizeKB());
+        const int16_t result = _Split(path.c_str(), dialog.partSizeKB());
         ready(window);
         platform::feedback::restoreCursor();
         if (result != 0)
-            box(&window, cannot("split", *path), "Split File(s)", Icon::Exclamation);
-    }
+            box(&window, cannot("split", path), "Split File(s)", Icon::Exclamation);
+    });
 }
 
 void glueFiles(MainWindow &window)

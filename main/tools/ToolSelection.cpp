@@ -37,6 +37,11 @@ ToolSelection::~ToolSelection()
     window_.clientArea()->update();
 }
 
+QWidget *ToolSelection::owner() const
+{
+    return &window_;
+}
+
 int ToolSelection::highlighted() const
 {
     return static_cast<int>(list_.selectedPositions().size());

@@ -4,12 +4,15 @@
 // With KeepList the List is saved to ~fldump.tmp and loaded again at the end.
 #pragma once
 
+#include "FileOperationDialog.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 class FileListBox;
 class MainWindow;
+class QWidget;
 
 class ToolSelection {
 public:
@@ -30,7 +33,25 @@ public:
     // KeepList: writes the List to ~fldump.tmp (when the setting is on).
     void keepList();
 
+    // The file operation dialog of `form` for each highlighted file in turn: Stop
+    // ends the command, Cancel goes on with the next file, and Ok calls
+    // act(path, dialog).
+    template <typename Act>
+    void forEachAccepted(const FileOperationDialog::Form &form, Act act)
+    {
+        while (std::optional<std::string> path = next()) {
+            FileOperationDialog dialog(form, *path, owner());
+            const FileOperationDialog::Outcome outcome = dialog.run();
+            if (outcome == FileOperationDialog::Outcome::Stopped)
+                break;
+            if (outcome == FileOperationDialog::Outcome::Accepted)
+                act(*path, dialog);
+        }
+    }
+
 private:
+    QWidget *owner() const;
+
     MainWindow &window_;
     FileListBox &list_;
     int autoSelected_ = 0;

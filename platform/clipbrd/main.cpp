@@ -1,11 +1,10 @@
 // clipbrd: the clipboard viewer that WinExec("clipbrd.exe") starts.
 #include "ClipboardViewer.h"
 
-#include "platform/script/script.h"
+#include "platform/script/idle.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -14,14 +13,6 @@ int main(int argc, char **argv)
     platform::windows::registerWindow(&viewer);
     viewer.show();
 
-    // A scripted run has nobody to close the viewer: it ends with the script.
-    QTimer scriptEnd;
-    if (platform::script::scripted()) {
-        QObject::connect(&scriptEnd, &QTimer::timeout, [&] {
-            if (!platform::script::peekLine())
-                viewer.close();
-        });
-        scriptEnd.start(200);
-    }
+    platform::script::closeWhenScriptEnds(&viewer);
     return app.exec();
 }
