@@ -219,6 +219,31 @@ TEST_F(FileToolsTest, SplitThenGlue)
     EXPECT_TRUE(log.contains("dialog FMSIMPLE_DIALOG \"Glue the highlighted files together  \" -> press 141"));
 }
 
+// What the kit cannot read is reported: Glue stops there, Split names the file.
+TEST_F(FileToolsTest, GlueAndSplitReportFailures)
+{
+    files({"a.txt", "p.txt"});
+    box.writeIni("[Settings]\r\nDropPrompt=0\r\n");
+    box.writeScript({"drop c:\\a.txt c:\\p.txt", "list"});
+    QProcess *vellora = box.start(programDir + "/vellora");
+    ASSERT_TRUE(e2e::waitUntil([&] { return !box.log().filter("list ").isEmpty(); }));
+    // Listed as a file, now a pipe: nothing the kit will read as one.
+    QFile::remove(home("p.txt"));
+    ASSERT_EQ(shell(home(), "mkfifo p.txt"), 0);
+    for (const QString line : {"command 173", "FMSIMPLE_DIALOG 220=c:\\glued.txt press 141", "box OK",
+                                "command 172", "SELSPLIT_DIALOG press 141", "box OK", "list", "quit"})
+        box.appendScript(line);
+    ASSERT_TRUE(Sandbox::finish(vellora, 60000).finished);
+    const QStringList log = box.log();
+    EXPECT_EQ(boxes(log),
+              (QStringList{boxLine("Glue Files", "Can't glue \" c:\\p.txt \" correctly !", "exclamation"),
+                           boxLine("Split File(s)", "Can't split \" c:\\p.txt \" correctly !", "exclamation")}))
+        << log.join('\n').toStdString();
+    // The first file went into the destination and left the List; the pipe stays.
+    EXPECT_EQ(box.readFile(home("glued.txt")), "a.txt");
+    EXPECT_EQ(lastList(log), QStringList{"p.txt"});
+}
+
 // UUEncode output decodes with uudecode; a uuencode file decodes beside itself; with
 // KeepList the List holds the same files afterwards.
 TEST_F(FileToolsTest, UuCodingAgainstSharutils)
