@@ -77,6 +77,8 @@ std::optional<std::string> makeEntry(std::string_view path);
 std::string entryToName(std::string_view entry);
 bool match(std::string_view pattern, std::string_view name);
 
+// The day number of a date: 1 January 1996 is day 1 (every fourth year a leap year).
+int32_t dayNumber(int year, int month, int day);
 // The recipient list: recip.lst's text (CR LF lines) from PGP's key listing.
 std::string recipientList(std::string_view listing);
 // True when a line of recip.lst's text (leading white space skipped) holds `text`.

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "StartChecks.h"
+#include "Tools.h"
 
 #include "platform/base/paths.h"
 #include "platform/clipboard/clipboard.h"
@@ -9,7 +10,20 @@
 #include "platform/windows/windows.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <string>
+
+// The quit message reaches the loop of a box that set-up still shows (the backup
+// reminder after a start with a switch): ending every loop then would close the box
+// unanswered, so the program ends once no box is open.
+static void quitWhenNoBoxIsOpen(int code)
+{
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, [code] { quitWhenNoBoxIsOpen(code); });
+        return;
+    }
+    QCoreApplication::exit(code);
+}
 
 int main(int argc, char **argv)
 {
@@ -43,8 +57,9 @@ int main(int argc, char **argv)
         return 1;
 
     MainWindow window;
-    QObject::connect(&window, &MainWindow::quitPosted, &app,
-                     [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    QObject::connect(&window, &MainWindow::quitPosted, &app, [](int code) { quitWhenNoBoxIsOpen(code); },
+                     Qt::QueuedConnection);
+    installTools(window);
     window.setupWindow();
     window.show();
     const int code = app.exec();

@@ -264,13 +264,15 @@ void MainWindow::setupWindow()
     }
 
     // 10. A pgp.pif that an interrupted run left in the PGP directory comes home;
-    // then the keyring backup reminder (it arrives with the PGP tools).
+    // then the keyring backup reminder, also on a start with a switch.
     const std::string homePif = program().programDirectory + "pgp.pif";
     const int pif = platform::dosfs::lopen(homePif, platform::dosfs::OfRead);
     if (pif >= 0)
         platform::dosfs::lclose(pif);
     else
         _RemovePif(0);
+    if (startupReminder)
+        startupReminder();
 
     // 11. Visible to the other programs of the system, and to the script.
     platform::windows::registerWindow(this);
@@ -331,9 +333,28 @@ void MainWindow::command(int id)
         platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
         break;
     default:
-        runToolCommand(*this, id);
+        // The clipboard and file tools are wired in before any handler, so that a
+        // start switch finds its command.
+        if (!runToolCommand(*this, id))
+            runHandler(id);
         break;
     }
+}
+
+void MainWindow::setCommandHandler(int id, std::function<void()> handler)
+{
+    handlers_[id] = std::move(handler);
+}
+
+bool MainWindow::runHandler(int id)
+{
+    const auto it = handlers_.find(id);
+    if (it == handlers_.end() || !it->second)
+        return false;
+    // A copy: the handler may replace itself while it runs.
+    const std::function<void()> handler = it->second;
+    handler();
+    return true;
 }
 
 void MainWindow::buttonCommand(int id)
@@ -362,7 +383,7 @@ void MainWindow::buttonCommand(int id)
         runFileCommand(*this, id, false);
         break;
     default:
-        // Find and the Dictionary Manager arrive with their own units.
+        runHandler(id);
         break;
     }
 }

@@ -85,6 +85,18 @@ void takeSettingsSnapshot()
     settings().snapshot = settings().values;
 }
 
+void takeSettingsSnapshot(SnapshotPart part)
+{
+    Settings &s = settings();
+    const std::array<int16_t, 6> dictionaries = s.snapshot.dictionaries;
+    if (part == SnapshotPart::General) {
+        s.snapshot = s.values;
+        s.snapshot.dictionaries = dictionaries;
+    } else {
+        s.snapshot.dictionaries = s.values.dictionaries;
+    }
+}
+
 bool settingsChanged()
 {
     return !(settings().values == settings().snapshot);

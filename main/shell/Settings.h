@@ -51,7 +51,12 @@ void loadSettings();
 bool saveSettings();
 // Writes the six [Dictionaries] keys, one digit each. The caller flushes.
 bool saveDictionarySettings();
+// The snapshot of every value, or of the part that one dialog saves: the Settings
+// dialog's ten values or the Dictionary Manager's six flags, so that saving one
+// never hides the other's unsaved changes from the exit question.
+enum class SnapshotPart { General, Dictionaries };
 void takeSettingsSnapshot();
+void takeSettingsSnapshot(SnapshotPart part);
 bool settingsChanged();
 // Flushes the profile cache (WritePrivateProfileString with all three null).
 bool flushSettings();

@@ -183,7 +183,7 @@ static QByteArray settingsLine(const QByteArray &ini, const QByteArray &key)
 TEST(VelloraStart, AlwaysOnTopIsWrittenAtOnce)
 {
     Sandbox box;
-    box.writeIni("[Settings]\r\nKeepList=0\r\nLastBackup=4000\r\n");
+    box.writeIni("[Settings]\r\nKeepList=0\r\nLastBackup=32000\r\n");
     QProcess *p = box.start(vellora());
     box.appendScript("command 197");
     ASSERT_TRUE(e2e::waitUntil([&] { return settingsLine(box.ini(), "AlwaysOnTop") == "AlwaysOnTop=1"; }))
@@ -197,7 +197,7 @@ TEST(VelloraStart, AlwaysOnTopIsWrittenAtOnce)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes(box.log()).isEmpty());
-    EXPECT_EQ(box.ini(), QByteArray("[Settings]\r\nKeepList=0\r\nLastBackup=4000\r\nAlwaysOnTop=0\r\n"));
+    EXPECT_EQ(box.ini(), QByteArray("[Settings]\r\nKeepList=0\r\nLastBackup=32000\r\nAlwaysOnTop=0\r\n"));
 
     // Set by hand, it is honoured at the next start: the first toggle turns it off.
     box.writeIni("[Settings]\r\nAlwaysOnTop=1\r\n");

@@ -144,4 +144,26 @@ TEST_F(FullDisk, EveryWriterFailsWithoutAPartialFile)
     }
 }
 
+// A keyring backup onto a full or a write-protected disk keeps the previous backup.
+TEST_F(FullDisk, KeyringBackupKeepsThePreviousBackup)
+{
+    write("c/pgp/secring.pgp", pattern(200 * 1024, 4));
+    write("c/pgp/pubring.pgp", pattern(200 * 1024, 5));
+    const std::map<std::string, std::string> before = {{"secring.pgp", "old secret"}, {"pubring.pgp", "old public"}};
+    for (const auto &[name, bytes] : before)
+        write("c/full/" + name, bytes);
+    script({"box OK", "box OK"});
+
+    ASSERT_TRUE(testenv::fillDisk(disk, 64 * 1024));
+    EXPECT_EQ(_BackupKR("d:"), 1);
+    EXPECT_TRUE(onDisk() == before) << "the disk changed";
+
+    fs::remove(fs::path(disk) / ".filler");
+    ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0);
+    EXPECT_EQ(_BackupKR("d:"), 1);
+    EXPECT_TRUE(onDisk() == before) << "the disk changed";
+    ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr);
+    EXPECT_EQ(log().size(), 2u);
+}
+
 } // namespace
