@@ -82,7 +82,24 @@ private:
              more = finder.next(found))
             names.push_back(found.name);
         for (const std::string &name : names)
-            _WipeOut((program().programDirectory + name).c_str(), 0);
+            wipe(program().programDirectory + name);
+    }
+    // A link is removed, never followed; a read-only leftover is made writable so
+    // that it can be wiped; what still stands is deleted, so that no old output
+    // can pass for this run's.
+    static void wipe(const std::string &path)
+    {
+        const std::optional<std::string> native = dosfs::toNative(path);
+        struct stat st{};
+        if (!native || ::lstat(native->c_str(), &st) != 0)
+            return;
+        if (S_ISREG(st.st_mode)) {
+            if (!(st.st_mode & S_IWUSR))
+                ::chmod(native->c_str(), (st.st_mode & 07777) | S_IWUSR);
+            if (_WipeOut(path.c_str(), 0) == 0)
+                return;
+        }
+        ::unlink(native->c_str());
     }
 };
 

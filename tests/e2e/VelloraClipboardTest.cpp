@@ -214,8 +214,11 @@ TEST_P(ClipboardRefusalTest, LeavesTheClipboardAndNoDump)
         setClipboard(box.readFile(Sandbox::program("ICON0.png")), "image/png");
     // The armour in one piece, however long.
     box.writeFile(box.pgpDir() + "/config.txt", "Armorlines = 0\n");
-    if (c.leftover)
+    // Left read-only, which must not keep it from being wiped.
+    if (c.leftover) {
         box.writeFile(programDir + "/" + c.leftover, "-----BEGIN PGP MESSAGE-----\nan old output\n");
+        QFile::setPermissions(programDir + "/" + c.leftover, QFileDevice::ReadOwner);
+    }
     const QStringList log = run(c.argument, c.script);
     EXPECT_EQ(boxes(log), c.expectedBox.isEmpty() ? QStringList{} : QStringList{c.expectedBox}) << log.join('\n').toStdString();
     EXPECT_EQ(!pgpExecs(log).isEmpty(), c.ranPgp);
