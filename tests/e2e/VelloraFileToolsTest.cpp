@@ -143,6 +143,7 @@ struct WipeCase {
     QStringList wiped;
     int questions;
     bool terminated;
+    const char *command = "command 167"; // or the system menu's 193
 };
 
 class WipeTest : public FileToolsTest, public ::testing::WithParamInterface<WipeCase> {};
@@ -155,7 +156,7 @@ TEST_P(WipeTest, WipesWhatWasAnswered)
     // A read-only file is not taken by a drop, but a Set brings it in.
     box.writeFile(home("three.set"), "#VelloraSetTag\r\nc:\\a.txt\r\nc:\\r.txt\r\nc:\\c.txt\r\n");
     const QStringList log =
-        run({}, QStringList{"command 152", "file c:\\three.set", "box OK", "command 167"} + c.answers, c.settings);
+        run({}, QStringList{"command 152", "file c:\\three.set", "box OK", c.command} + c.answers, c.settings);
     for (const QString name : {"a.txt", "c.txt"})
         EXPECT_EQ(!exists(name), c.wiped.contains(name)) << name.toStdString();
     EXPECT_TRUE(exists("r.txt"));
@@ -177,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         WipeCase{"BatchNo", "", {"box No"}, {}, 1, false},
         WipeCase{"OneByOneNoYesYes", "ProcessMode=1\r\n", {"box No", "box Yes", "box OK", "box Yes", "box OK"},
                  {"c.txt"}, 3, true},
-        WipeCase{"NoPrompt", "WipePrompt=0\r\nWipeMethod=0\r\n", {"box OK", "box OK"}, {"a.txt", "c.txt"}, 0, true}),
+        WipeCase{"NoPromptFromTheSystemMenu", "WipePrompt=0\r\nWipeMethod=0\r\n", {"box OK", "box OK"},
+                 {"a.txt", "c.txt"}, 0, true, "command 193"}),
     [](const ::testing::TestParamInfo<WipeCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FileToolsTest, DropDialogWipe)
