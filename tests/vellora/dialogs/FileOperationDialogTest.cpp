@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(dialogtest::log().filter("box "),
                  QStringList{"box Vellora|Please fill in all the required fields.|exclamation|OK -> OK"});
     }
+
+    // A picture path the check refuses leaves the dialog open for another try.
+    void refusedPathKeepsTheDialogOpen()
+    {
+        dialogtest::script({"FILEMNG2_DIALOG 220=c:\\a.pcx 221=q:\\b.pcx press 141", "box OK",
+                            "FILEMNG2_DIALOG press 2"});
+        FileOperationDialog hide({"Hide", "Original picture :", true, 253, Template::Double, "Picture to create :"},
+                                 kFile, nullptr);
+        QCOMPARE(hide.run(), Outcome::Cancelled);
+        const QStringList log = dialogtest::log();
+        QCOMPARE(log.filter("dialog FILEMNG2_DIALOG").size(), 2);
+        QCOMPARE(log.filter("box ").size(), 1);
+    }
 };
 
 DIALOG_TEST_MAIN(FileOperationDialogTest)
