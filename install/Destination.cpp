@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -80,8 +81,11 @@ std::optional<std::string> checkDestination(QWidget *owner, std::string_view fie
             return std::nullopt;
         }
     }
+    // As the platform's read-only attribute: no owner write bit counts for root too.
     const auto native = dosfs::toNative(dir);
-    if (!native || ::access(native->c_str(), W_OK | X_OK) != 0) {
+    struct stat st {};
+    if (!native || ::stat(native->c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)
+        || ::access(native->c_str(), W_OK | X_OK) != 0) {
         inform(owner, "Error : can't write to directory");
         return std::nullopt;
     }
