@@ -21,6 +21,8 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <filesystem>
 #include <fstream>
@@ -104,6 +106,9 @@ int InstallWindow::fail(const std::string &text)
 
 int InstallWindow::run()
 {
+    // Maximised also where no window manager does it.
+    if (const QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     showMaximized();
     WelcomePage welcome(this);
     DestinationPage destination(this, requiredBytes());
@@ -186,7 +191,8 @@ int InstallWindow::install(const std::string &dosDirectory)
     list.save(*native);
 
     page.hide();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) // which cannot raise
+        raise();
     CompletePage complete(this, !pgpInstalled());
     complete.run();
     return 0;

@@ -1,5 +1,6 @@
 #include "InstallingPage.h"
 
+#include "Page.h"
 #include "ui_INSTALLING_PAGE.h"
 
 #include "platform/script/script.h"
@@ -15,6 +16,8 @@ InstallingPage::InstallingPage(QWidget *parent) : QDialog(parent), ui_(std::make
 {
     ui_->setupUi(this);
     setFixedSize(size());
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setFont(pageFont());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 

@@ -10,9 +10,23 @@ namespace install {
 
 Page::Page(QWidget *parent, std::string templateName) : QDialog(parent), template_(std::move(templateName)) {}
 
+QFont pageFont()
+{
+    // The 1996 ANSI variable font: 11 pixels, narrow, without smoothing.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setStretch(80);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 void Page::finishSetup()
 {
     setFixedSize(size());
+    setFont(pageFont());
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setFont(pageFont());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     for (QPushButton *b : findChildren<QPushButton *>()) {
         const int id = b->property("ctlId").toInt();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <string>
 
 namespace install {
@@ -27,5 +28,8 @@ private:
     void centre();
     std::string template_;
 };
+
+// The pages' font, the 1996 ANSI variable font.
+QFont pageFont();
 
 } // namespace install

@@ -29,10 +29,21 @@ struct System {
     int outFd = -1;
     uint64_t limit = 0;   // the header's length: writing beyond it is refused
     uint64_t written = 0;
+    std::string pending; // libmspack writes a byte at a time: the output goes in blocks
     bool overLong = false;
     bool writeFailed = false;
     bool readFailed = false;
 };
+
+constexpr std::size_t kBlock = 65536;
+
+bool flush(System &sys)
+{
+    if (!sys.writeFailed && !writeAll(sys.outFd, sys.pending))
+        sys.writeFailed = true;
+    sys.pending.clear();
+    return !sys.writeFailed;
+}
 
 System *systemOf(mspack_system *self) { return reinterpret_cast<System *>(self); }
 
@@ -102,11 +113,10 @@ int sysWrite(mspack_file *file, void *buffer, int bytes)
         sys->overLong = true;
         return -1;
     }
-    if (!writeAll(f->file.fd, std::string_view(static_cast<const char *>(buffer), static_cast<size_t>(bytes)))) {
-        sys->writeFailed = true;
-        return -1;
-    }
+    sys->pending.append(static_cast<const char *>(buffer), static_cast<size_t>(bytes));
     sys->written += static_cast<uint64_t>(bytes);
+    if (sys->pending.size() >= kBlock && !flush(*sys))
+        return -1;
     return bytes;
 }
 
@@ -187,8 +197,10 @@ Result expand(const std::string &source, int outFd, uint64_t *written)
         return BadValue;
     }
     sys.limit = static_cast<uint64_t>(h->length);
+    sys.pending.reserve(kBlock + 4096);
     const int error = d->extract(d.get(), h, outputName);
     d->close(d.get(), h);
+    flush(sys);
     if (written)
         *written = sys.written;
     if (sys.writeFailed)
