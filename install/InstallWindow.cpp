@@ -5,6 +5,7 @@
 #include "DestinationPage.h"
 #include "Distribution.h"
 #include "InstallingPage.h"
+#include "ProgramSync.h"
 #include "RemoveList.h"
 #include "StagedCopy.h"
 #include "WelcomePage.h"
@@ -187,7 +188,7 @@ int InstallWindow::install(const std::string &dosDirectory)
         list.save(*native);
     }
 
-    placePgp(*native, list);
+    list.placedPgp = placePgp(*native + "/pgp.exe");
     list.save(*native);
 
     page.hide();
@@ -221,27 +222,6 @@ bool InstallWindow::createGroup(InstallingPage &page, const std::string &dosDire
             inform(this, "Error : a critical DDE error has occured.");
     list.menuFiles = dde->written();
     return true;
-}
-
-void InstallWindow::placePgp(const std::string &nativeDirectory, RemoveList &list)
-{
-    bool isSet = false;
-    const std::string pgpPath = platform::getEnv("PGPPATH", &isSet);
-    const std::string installed = nativeDirectory + "/pgp.exe";
-    if (pgpPath.empty() || ::access(installed.c_str(), R_OK) != 0)
-        return;
-    std::string dosDir = dosfs::dosPathFromEnv(pgpPath);
-    while (dosDir.size() > 3 && dosDir.back() == '\\')
-        dosDir.pop_back();
-    const auto dir = dosfs::toNative(dosDir);
-    std::error_code ec;
-    if (!dir || !fs::is_directory(*dir, ec) || dosfs::exists(dosDir + "\\pgp.exe"))
-        return;
-    const std::string placed = *dir + "/pgp.exe";
-    if (fs::copy_file(installed, placed, fs::copy_options::none, ec)) {
-        fs::permissions(placed, fs::perms(0755), ec);
-        list.placedPgp = placed;
-    }
 }
 
 void resetSettings()

@@ -25,7 +25,6 @@ private:
     int fail(const std::string &text);
     int install(const std::string &dosDirectory);
     bool createGroup(InstallingPage &page, const std::string &dosDirectory, struct RemoveList &list);
-    void placePgp(const std::string &nativeDirectory, RemoveList &list);
     static uint64_t requiredBytes();
 };
 

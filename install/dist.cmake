@@ -52,9 +52,11 @@ add_executable(installer EXCLUDE_FROM_ALL main.cpp Distribution.cpp)
 target_include_directories(installer PRIVATE ${VELLORA_DIST_STAGE})
 set_source_files_properties(Distribution.cpp PROPERTIES OBJECT_DEPENDS ${VELLORA_DIST_STAGE}/distribution.inc)
 target_link_libraries(installer PRIVATE install_ui)
-set_target_properties(installer PROPERTIES OUTPUT_NAME install RUNTIME_OUTPUT_DIRECTORY ${VELLORA_DIST_DIR})
 add_dependencies(installer dist_table)
 
 add_custom_target(dist ALL)
 add_dependencies(dist installer)
-add_custom_command(TARGET installer POST_BUILD COMMAND ${CMAKE_STRIP} --strip-unneeded $<TARGET_FILE:installer> VERBATIM)
+# The stripped copy is dist/install; built under that name, Ninja's alias for the file
+# would clash with the install target.
+add_custom_command(TARGET installer POST_BUILD
+    COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${VELLORA_DIST_DIR}/install $<TARGET_FILE:installer> VERBATIM)
