@@ -236,6 +236,12 @@ TEST(Remove, TakesOutOnlyTheListedFiles)
         box.writeFile(box.home() + "/pgp2/pubring.pgp", "keys");
         if (changedPgp)
             box.writeFile(box.home() + "/pgp2/pgp.exe", "another pgp.exe");
+        // Lines naming places outside the installation are refused.
+        box.writeFile(box.home() + "/outside.txt", "not ours");
+        QFile list(dir + "/remove.lst");
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        list.write(("../outside.txt\n" + box.home() + "/outside.txt\n").toUtf8());
+        list.close();
 
         box.writeScript({"box Yes", "box OK"});
         QFile::remove(box.logPath());
@@ -249,6 +255,7 @@ TEST(Remove, TakesOutOnlyTheListedFiles)
         EXPECT_EQ(entriesIn(dir), (QStringList{"mine.txt", "page", "page/mine.htm"}));
         EXPECT_EQ(QFile::exists(box.home() + "/pgp2/pgp.exe"), changedPgp);
         EXPECT_TRUE(QFile::exists(box.home() + "/pgp2/pubring.pgp"));
+        EXPECT_TRUE(QFile::exists(box.home() + "/outside.txt"));
         EXPECT_FALSE(QFile::exists(box.root() + "/data/applications/vellora"));
         EXPECT_FALSE(QFile::exists(box.configDir() + "/menus/applications-merged/vellora.menu"));
     }
