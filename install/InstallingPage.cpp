@@ -1,9 +1,9 @@
 #include "InstallingPage.h"
 
-#include "Page.h"
 #include "ui_INSTALLING_PAGE.h"
 
 #include "platform/script/script.h"
+#include "platform/windows/stockfont.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,7 +17,7 @@ InstallingPage::InstallingPage(QWidget *parent) : QDialog(parent), ui_(std::make
     ui_->setupUi(this);
     setFixedSize(size());
     for (QWidget *w : findChildren<QWidget *>())
-        w->setFont(pageFont());
+        w->setFont(platform::windows::ansiVarFont());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 

@@ -1,6 +1,7 @@
 #include "Page.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/windows/stockfont.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -10,23 +11,12 @@ namespace install {
 
 Page::Page(QWidget *parent, std::string templateName) : QDialog(parent), template_(std::move(templateName)) {}
 
-QFont pageFont()
-{
-    // The 1996 ANSI variable font: 11 pixels, narrow, without smoothing.
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    font.setStretch(80);
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
-}
-
 void Page::finishSetup()
 {
     setFixedSize(size());
-    setFont(pageFont());
+    setFont(platform::windows::ansiVarFont());
     for (QWidget *w : findChildren<QWidget *>())
-        w->setFont(pageFont());
+        w->setFont(platform::windows::ansiVarFont());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     for (QPushButton *b : findChildren<QPushButton *>()) {
         const int id = b->property("ctlId").toInt();

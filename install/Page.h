@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFont>
 #include <string>
 
 namespace install {
@@ -28,8 +27,5 @@ private:
     void centre();
     std::string template_;
 };
-
-// The pages' font, the 1996 ANSI variable font.
-QFont pageFont();
 
 } // namespace install

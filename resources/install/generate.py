@@ -2,27 +2,23 @@
 """Makes the installer's pictures (TITLE, PICTURE, INSTALL, INSTALL_ICON) and the
 sample picture bahamas.pcx. Deterministic: run it again and the files come out byte
 for byte the same.  Usage: generate.py [output directory]"""
+import importlib.util
 import math
 import os
 import struct
 import sys
-import zlib
 
-OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = sys.argv[1] if len(sys.argv) > 1 else HERE
+
+# The library's generator writes the PNG files for both.
+_spec = importlib.util.spec_from_file_location("vellkit_generate", os.path.join(HERE, "..", "vellkit", "generate.py"))
+VELLKIT = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(VELLKIT)
 
 
 def png(name, pixels):
-    height, width = len(pixels), len(pixels[0])
-    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+    VELLKIT.png(os.path.join(OUT, name), len(pixels[0]), len(pixels), pixels)
 
 
 def mix(a, b, t):
