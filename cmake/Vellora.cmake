@@ -58,3 +58,9 @@ function(vellora_add_subdirectories)
         endif()
     endforeach()
 endfunction()
+
+# A library that nothing calls by name (it is found at run time) stays needed under
+# the toolchain's --as-needed: "$<LINK_LIBRARY:VELLORA_ALWAYS_NEEDED,lib>".
+set(CMAKE_LINK_LIBRARY_USING_VELLORA_ALWAYS_NEEDED
+    "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_VELLORA_ALWAYS_NEEDED_SUPPORTED TRUE)

@@ -223,9 +223,10 @@ void ToolWindow::scriptList()
             selected.push_back(list->item(i)->isSelected());
         }
     }
-    platform::script::logList(entries, selected);
+    std::vector<std::string> lines = platform::script::listLines(entries, selected);
     for (const std::string &pane : panes())
-        platform::script::log("pane " + pane);
+        lines.push_back("pane " + pane);
+    platform::script::logLines(lines);
 }
 
 void ToolWindow::scriptQuit()

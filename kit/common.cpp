@@ -1,6 +1,8 @@
 // Small helpers shared by the units: buffers, case, the PGP and program directories,
 // opening DOS paths.
+#include "desktop.h"
 #include "kitcore.h"
+#include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/base/paths.h"
@@ -82,6 +84,58 @@ int openDos(std::string_view dosPath, int flags, int mode)
         }
     }
     return ::open(native->c_str(), flags | O_CLOEXEC, mode);
+}
+
+int openRegular(std::string_view dosPath)
+{
+    int fd = openDos(dosPath, O_RDONLY);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+long readAt(int fd, void *buffer, std::size_t size, int64_t offset)
+{
+    auto *bytes = static_cast<char *>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+void progress()
+{
+    _WaitCursor();
+    kit::yield();
+}
+
+bool namesSameFile(std::string_view a, std::string_view b)
+{
+    namespace dosfs = platform::dosfs;
+    if (equalNoCase(dosfs::fullPath(a), dosfs::fullPath(b)))
+        return true;
+    const auto na = dosfs::toNative(a), nb = dosfs::toNative(b);
+    struct stat sa{}, sb{};
+    return na && nb && ::stat(na->c_str(), &sa) == 0 && ::stat(nb->c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string_view fileNamePart(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 bool readWholeFile(std::string_view dosPath, std::string &out)

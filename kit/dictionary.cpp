@@ -1,10 +1,10 @@
 // Password dictionaries: the pass phrase check and the Dictionary Manager's
 // search and delete.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
 #include "platform/base/replace.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <fcntl.h>
@@ -60,13 +60,13 @@ int scanDictionary(int fd, std::string_view upper)
 int16_t askContinue(const std::string &text)
 {
     const int answer =
-        dlg::messageBox(nullptr, text, "Vellora", dlg::Icon::Question, dlg::Buttons::YesNo);
+        kit::messageBox(text, "Vellora", dlg::Icon::Question, dlg::Buttons::YesNo);
     return answer == dlg::IdYes ? 1 : 2;
 }
 
 int cannotOpen(const char *file)
 {
-    return dlg::messageBox(nullptr, std::string("Error : can't open \"") + file + "\" !", "Error",
+    return kit::messageBox(std::string("Error : can't open \"") + file + "\" !", "Error",
                            dlg::Icon::Stop, dlg::Buttons::OK);
 }
 
@@ -92,7 +92,7 @@ extern "C" int16_t _CheckPassword(const int16_t *enabled, const char *const *fil
         if (fd >= 0)
             ::close(fd);
         if (found < 0) {
-            dlg::messageBeep();
+            kit::messageBeep();
             return askContinue(std::string("Error : can't open \"") + files[i] +
                                "\" !\nDo you want to continue ?");
         }
@@ -123,7 +123,7 @@ extern "C" int16_t _DeleteWord(const char *word, const char *file)
     std::string data;
     if (!kit::readWholeFile(file, data))
         return static_cast<int16_t>(cannotOpen(file));
-    int answer = dlg::messageBox(nullptr, "Are you sure you want to delete this word ?",
+    int answer = kit::messageBox("Are you sure you want to delete this word ?",
                                  "Delete a Word", dlg::Icon::Question, dlg::Buttons::YesNo);
     if (answer != dlg::IdYes)
         return static_cast<int16_t>(answer);
@@ -137,6 +137,6 @@ extern "C" int16_t _DeleteWord(const char *word, const char *file)
     const mode_t mode = ::stat(native->c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     if (!platform::replaceFile(*native, kit::deleteLines(data, kit::toLower(word)), mode))
         return static_cast<int16_t>(cannotOpen(file));
-    return static_cast<int16_t>(dlg::messageBox(nullptr, "Word deleted successfully.", "Delete a Word",
+    return static_cast<int16_t>(kit::messageBox("Word deleted successfully.", "Delete a Word",
                                                 dlg::Icon::Information, dlg::Buttons::OK));
 }

@@ -1,8 +1,8 @@
 // List entries, shortened paths, wildcard lists, destinations and drives.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
-#include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
 
 #include <sys/stat.h>
@@ -198,7 +198,7 @@ extern "C" int16_t _Synchronize(char *source, char *target, int16_t mode, const 
     const std::string srcName = srcSlash == std::string::npos ? src : src.substr(srcSlash + 1);
     std::string t(target);
     auto info = [](const char *text) {
-        dlg::messageBox(nullptr, text, "Vellora", dlg::Icon::Information, dlg::Buttons::OK);
+        kit::messageBox(text, "Vellora", dlg::Icon::Information, dlg::Buttons::OK);
         return static_cast<int16_t>(1);
     };
 
@@ -235,12 +235,12 @@ extern "C" int16_t _Synchronize(char *source, char *target, int16_t mode, const 
     kit::copyOut(source, lowerSrc);
     if (lowerSrc == lowerDest) {
         if (mode == 1)
-            dlg::messageBox(nullptr, "Nothing to do !", caption ? caption : "",
+            kit::messageBox("Nothing to do !", caption ? caption : "",
                             dlg::Icon::Exclamation, dlg::Buttons::OK);
         return 3;
     }
     if (dosfs::isNormalFile(lowerDest)) {
-        const int answer = dlg::messageBox(nullptr, "Overwrite " + lowerDest + " ?", "Confirmation",
+        const int answer = kit::messageBox("Overwrite " + lowerDest + " ?", "Confirmation",
                                            dlg::Icon::Question, dlg::Buttons::YesNo);
         if (answer != dlg::IdYes)
             return 2;

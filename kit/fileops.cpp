@@ -1,12 +1,12 @@
 // Byte work on files: wiping, copying, moving, appending, splitting.
 // Observable block structure is kept (32,768-byte wipe blocks and their pass order,
 // part lengths); bulk copying streams in the kernel where it can.
+#include "desktop.h"
 #include "kitcore.h"
 #include "vellkit.h"
 
 #include "platform/base/fd.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/feedback/feedback.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,13 +17,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace dosfs = platform::dosfs;
 
 namespace {
 
 constexpr std::size_t kBlock = 0x8000;
-constexpr std::size_t kChunk = std::size_t(1) << 20; // per kernel copy call, then a yield
+constexpr std::size_t kChunk = std::size_t(1) << 20;        // per read and write, then a yield
+constexpr std::size_t kKernelChunk = std::size_t(8) << 20; // per kernel copy call, then a yield
 
 enum CopyResult : int16_t { Ok = 0, OpenFailed = 1, ReadFailed = 2, WriteFailed = 3, NoMemory = 4 };
 
@@ -35,20 +37,6 @@ bool sameFile(int fd, std::string_view dosPath)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens a file to read its bytes: only a regular file has any (a directory opens on
-// Linux, never on DOS).
-int openSource(std::string_view dosPath)
-{
-    int fd = kit::openDos(dosPath, O_RDONLY);
-    struct stat st{};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 bool isWriteError(int err)
 {
     return err == ENOSPC || err == EFBIG || err == EDQUOT || err == EROFS;
@@ -58,16 +46,25 @@ void feedback(bool cursor)
 {
     if (cursor)
         _WaitCursor();
-    platform::feedback::yield();
+    kit::yield();
 }
 
-// Copies `length` bytes from the current offset of `in` to that of `out`.
+bool pageAligned(int fd)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && at % 4096 == 0;
+}
+
+// Copies `length` bytes from the current offset of `in` to that of `out` (`buffer`
+// holds kChunk bytes). The kernel copies whole pages fastest; onto an offset inside a
+// page (an append) it splits every page in two, and large reads and writes win.
 CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
 {
-    bool kernel = true;
+    bool kernel = pageAligned(in) && pageAligned(out);
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (length > 0) {
         if (kernel) {
-            const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kChunk));
+            const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kKernelChunk));
             ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -84,7 +81,7 @@ CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
             feedback(cursor);
             continue;
         }
-        const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kBlock));
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(length, kChunk));
         ssize_t n = ::read(in, buffer, want);
         if (n < 0 && errno == EINTR)
             continue;
@@ -163,7 +160,7 @@ extern "C" int16_t _WipeOut(const char *path, int16_t method)
             return 2;
         }
         offset += static_cast<off_t>(block);
-        platform::feedback::yield();
+        kit::yield();
     }
     // The last pass must reach the disk: pages of a deleted file may never be written.
     if (length > 0 && ::fdatasync(file.get()) != 0)
@@ -182,19 +179,23 @@ extern "C" int16_t _Copy(const char *source, const char *destination, int16_t qu
         return OpenFailed;
     if (std::strcmp(source, destination) == 0)
         return Ok;
-    platform::UniqueFd in(openSource(source));
+    platform::UniqueFd in(kit::openRegular(source));
     if (!in)
         return OpenFailed;
     // Two names of one file: creating the destination would empty the source.
     if (sameFile(in.get(), destination))
         return Ok;
-    platform::UniqueFd out(kit::openDos(destination, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!out)
+    // The copy takes the destination's name only when whole: a failed copy leaves
+    // whatever the name held before, or nothing.
+    platform::AtomicFile out;
+    if (!dosfs::createReplacing(destination, out))
         return OpenFailed;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!buffer)
         return NoMemory;
-    return stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), quiet == 0);
+    if (CopyResult r = stream(in.get(), out.fd(), fileLength(in.get()), buffer.get(), quiet == 0); r != Ok)
+        return r;
+    return out.commit() ? Ok : WriteFailed;
 }
 
 extern "C" int16_t _Move(const char *source, const char *destination, int16_t quiet)
@@ -238,62 +239,76 @@ extern "C" int16_t _Append(const char *target, const char *source)
     platform::UniqueFd out(kit::openDos(target, O_WRONLY));
     if (!out)
         return OpenFailed;
-    if (::lseek(out.get(), 0, SEEK_END) < 0)
+    const off_t oldLength = ::lseek(out.get(), 0, SEEK_END);
+    if (oldLength < 0)
         return WriteFailed;
-    platform::UniqueFd in(openSource(source));
+    platform::UniqueFd in(kit::openRegular(source));
     if (!in)
         return OpenFailed;
     // Another name of the target itself: as with the same text, nothing to do.
     if (sameFile(in.get(), target))
         return Ok;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!buffer)
         return NoMemory;
-    return stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), true);
+    CopyResult r = stream(in.get(), out.get(), fileLength(in.get()), buffer.get(), true);
+    if (r == Ok && ::fsync(out.get()) != 0)
+        r = WriteFailed;
+    // A failed append takes nothing away: the target goes back to its old bytes.
+    if (r != Ok && ::ftruncate(out.get(), oldLength) == 0)
+        ::fsync(out.get());
+    return r;
 }
 
 extern "C" int16_t _Split(const char *path, int16_t partSize)
 {
     if (!path)
         return OpenFailed;
-    platform::UniqueFd in(openSource(path));
+    platform::UniqueFd in(kit::openRegular(path));
     if (!in)
         return OpenFailed;
     const std::string_view p(path);
     const std::string stem(p.substr(0, p.size() >= 3 ? p.size() - 3 : 0));
     const int64_t partBytes = int64_t(partSize < 1 ? 1 : partSize) * 1024;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
     if (!buffer)
         return NoMemory;
 
-    int number = 0;
+    // Every part is finished under a temporary name; they take their names together
+    // once all are whole, so a failed split leaves no part and replaces none.
+    std::vector<platform::AtomicFile> parts;
     auto createPart = [&]() {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%03d", number);
+        std::snprintf(digits, sizeof digits, "%03zu", parts.size());
         const std::string name = stem + digits;
         if (sameFile(in.get(), name))
-            return -1; // the part's name is the source's own: never overwrite it
-        return kit::openDos(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            return false; // the part's name is the source's own: never overwrite it
+        platform::AtomicFile part;
+        if (!dosfs::createReplacing(name, part))
+            return false;
+        parts.push_back(std::move(part));
+        return true;
     };
-    platform::UniqueFd part(createPart());
-    if (!part)
+    if (!createPart())
         return OpenFailed;
     int64_t remaining = fileLength(in.get());
     int64_t inPart = 0;
     while (remaining > 0) {
         if (inPart == partBytes) {
-            ++number;
-            platform::UniqueFd next(createPart());
-            if (!next)
+            if (!parts.back().close())
+                return WriteFailed;
+            if (!createPart())
                 return OpenFailed;
-            std::swap(part, next);
             inPart = 0;
         }
         const int64_t chunk = std::min(remaining, partBytes - inPart);
-        if (CopyResult r = stream(in.get(), part.get(), chunk, buffer.get(), true); r != Ok)
+        if (CopyResult r = stream(in.get(), parts.back().fd(), chunk, buffer.get(), true); r != Ok)
             return r;
         inPart += chunk;
         remaining -= chunk;
     }
+    for (platform::AtomicFile &part : parts)
+        if (!part.commit())
+            return WriteFailed;
     return Ok;
 }

@@ -34,6 +34,24 @@ void setProgramDirectoryNative(std::optional<std::string> nativeDirectory);
 // bit is read-only, also for root, as DOS attributes are.
 int openDos(std::string_view dosPath, int flags, int mode = 0644);
 
+// Opens a file to read its bytes: only a regular file has any (a directory opens on
+// Linux, never on DOS). -1 on failure.
+int openRegular(std::string_view dosPath);
+
+// True when the two DOS paths name one file: the same full path without regard to
+// case, or the same file on disk (a link, another spelling that resolves to it).
+bool namesSameFile(std::string_view a, std::string_view b);
+
+// The file name of a path: what follows its last backslash, slash or colon.
+std::string_view fileNamePart(std::string_view path);
+
+// Reads `size` bytes at `offset` of `fd`, or as many as the file has there; -1 on a
+// read error.
+long readAt(int fd, void *buffer, std::size_t size, int64_t offset);
+
+// One step of a long operation: the wait cursor's next frame, and other programs run.
+void progress();
+
 // Reads a whole file into `out`; false when it cannot be opened or read.
 bool readWholeFile(std::string_view dosPath, std::string &out);
 
@@ -59,6 +77,8 @@ std::optional<std::string> makeEntry(std::string_view path);
 std::string entryToName(std::string_view entry);
 bool match(std::string_view pattern, std::string_view name);
 
+// The day number of a date: 1 January 1996 is day 1 (every fourth year a leap year).
+int32_t dayNumber(int year, int month, int day);
 // The recipient list: recip.lst's text (CR LF lines) from PGP's key listing.
 std::string recipientList(std::string_view listing);
 // True when a line of recip.lst's text (leading white space skipped) holds `text`.

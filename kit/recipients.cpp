@@ -45,10 +45,11 @@ std::string withoutCr(std::string_view line)
     return std::string(line);
 }
 
+// The file takes its name only when whole: a full disk never leaves half a list.
 bool writeFile(std::string_view dosPath, std::string_view bytes)
 {
-    UniqueFd fd(kit::openDos(dosPath, O_WRONLY | O_CREAT | O_TRUNC, 0644));
-    return fd && platform::writeAll(fd.get(), bytes);
+    platform::AtomicFile file;
+    return dosfs::createReplacing(dosPath, file) && file.write(bytes) && file.commit();
 }
 
 UniqueFd openPidFd(pid_t pid)

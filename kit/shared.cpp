@@ -17,9 +17,24 @@ namespace kit {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x564b5344; // "VKSD"
+void startAfresh(SharedData &data)
+{
+    data.seed = 0;
+    data.frame = 0;
+    data.lastSecond = 0;
+    for (int v = 0; v < 64; ++v)
+        data.uuTable[v] = static_cast<char>(32 + v);
+    data.uuFirst = kUuStandardFirst;
+    data.uuCustom = 0;
+}
 
-SharedData g_local{}; // used when the runtime directory cannot be mapped
+constexpr uint32_t kMagic = 0x564b5345; // "VKSE": the layout with the UU table
+
+SharedData g_local = [] {
+    SharedData d{};
+    startAfresh(d);
+    return d;
+}(); // used when the runtime directory cannot be mapped
 std::atomic<SharedData *> g_shared{nullptr};
 int g_fd = -1;
 std::mutex g_mapMutex;
@@ -46,9 +61,7 @@ void mapShared()
     }
     auto *data = static_cast<SharedData *>(p);
     if (alone || data->magic != kMagic) {
-        data->seed = 0;
-        data->frame = 0;
-        data->lastSecond = 0;
+        startAfresh(*data);
         data->magic = kMagic;
     }
     // Held for the life of the process: tells later processes that the data is in use.
@@ -79,6 +92,7 @@ void resetShared()
         ::close(g_fd);
     g_fd = -1;
     g_local = SharedData{};
+    startAfresh(g_local);
 }
 
 } // namespace kit

@@ -2,11 +2,27 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "StartChecks.h"
+#include "Tools.h"
 
+#include "platform/base/paths.h"
+#include "platform/images/images.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <string>
+
+// The quit message reaches the loop of a box that set-up still shows (the backup
+// reminder after a start with a switch): ending every loop then would close the box
+// unanswered, so the program ends once no box is open.
+static void quitWhenNoBoxIsOpen(int code)
+{
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, [code] { quitWhenNoBoxIsOpen(code); });
+        return;
+    }
+    QCoreApplication::exit(code);
+}
 
 int main(int argc, char **argv)
 {
@@ -14,8 +30,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("VELLORA_1.4D"));
     if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
         qputenv("RESOURCE_NAME", "VELLORA_1.4D");
+    platform::provideRuntimeBase();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    platform::images::useDirectStandardIcons();
 
     std::string arguments;
     for (int i = 1; i < argc; ++i) {
@@ -38,8 +56,9 @@ int main(int argc, char **argv)
         return 1;
 
     MainWindow window;
-    QObject::connect(&window, &MainWindow::quitPosted, &app,
-                     [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    QObject::connect(&window, &MainWindow::quitPosted, &app, [](int code) { quitWhenNoBoxIsOpen(code); },
+                     Qt::QueuedConnection);
+    installTools(window);
     window.setupWindow();
     window.show();
     return app.exec();

@@ -1,41 +1,40 @@
-/* One library call per run, through the C ABI. Prints the call's wall time in
- * seconds: the library is loaded once by the programs that use it, so its load
- * time is no part of an operation (the tool's own start is part of the tool's).
- *   kit_bench copy SRC DST | split PATH KB | append TARGET SOURCE |
+/* One library call per run, through the C ABI; the bench times the whole process
+ * (start, library load, call, exit), as a caller pays it.
+ *   kit_bench load | copy SRC DST | split PATH KB | append TARGET SOURCE |
  *             wipe PATH METHOD | check DICTIONARY PASSWORD
- * Paths are DOS paths over the drive map of VELLORA_DRIVES. */
+ * Paths are DOS paths over the drive map of VELLORA_DRIVES. "check" exits 0 when the
+ * password is in the dictionary, 1 when not. */
 #include "vellkit.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
+    if (argc == 2 && strcmp(argv[1], "load") == 0) {
+        (void)_GetWinClose(); /* the library is loaded and one call bound */
+        return 0;
+    }
+    if (argc != 4)
         return 2;
     const char *op = argv[1];
     int r;
-    struct timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    if (strcmp(op, "copy") == 0 && argc == 4)
+    if (strcmp(op, "copy") == 0)
         r = _Copy(argv[2], argv[3], 0);
-    else if (strcmp(op, "split") == 0 && argc == 4)
+    else if (strcmp(op, "split") == 0)
         r = _Split(argv[2], (int16_t)atoi(argv[3]));
-    else if (strcmp(op, "append") == 0 && argc == 4)
+    else if (strcmp(op, "append") == 0)
         r = _Append(argv[2], argv[3]);
-    else if (strcmp(op, "wipe") == 0 && argc == 4)
+    else if (strcmp(op, "wipe") == 0)
         r = _WipeOut(argv[2], (int16_t)atoi(argv[3]));
-    else if (strcmp(op, "check") == 0 && argc == 4) {
+    else if (strcmp(op, "check") == 0) {
         const int16_t enabled[1] = {1};
         const char *const files[1] = {argv[2]};
-        r = _CheckPassword(enabled, files, argv[3], 1) == 1 ? 0 : 1;
+        return _CheckPassword(enabled, files, argv[3], 1) == 1 ? 1 : 0;
     } else
         return 2;
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    printf("%.6f\n", (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9);
     if (r != 0)
         fprintf(stderr, "kit_bench %s: result %d\n", op, r);
-    return r == 0 ? 0 : 1;
+    return r == 0 ? 0 : 3;
 }

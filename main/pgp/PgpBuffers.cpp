@@ -25,7 +25,8 @@ void PassPhraseBuffer::set(std::string_view text)
 {
     ::explicit_bzero(bytes_.data(), bytes_.size());
     const std::size_t n = std::min(text.size(), kBufferText);
-    std::memcpy(bytes_.data(), text.data(), n);
+    if (n > 0) // an empty view may carry no pointer
+        std::memcpy(bytes_.data(), text.data(), n);
 }
 
 void PassPhraseBuffer::overwrite()

@@ -3,6 +3,8 @@
 #include "FaceHooks.h"
 #include "MainWindowFace.h"
 
+#include "platform/images/images.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,34 +32,35 @@ bool listEmpty()
 
 BitmapButton::BitmapButton(int id, const QString &faceBase, bool hasGrey, const QRect &geometry,
                            QWidget *parent)
-    : QPushButton(parent), id_(id), hasGrey_(hasGrey)
+    : QPushButton(parent), id_(id), hasGrey_(hasGrey), faceBase_(faceBase)
 {
     setProperty("ctlId", id);
     setObjectName(faceBase);
     setGeometry(geometry);
-    upFace_ = loadFace(faceBase + QLatin1Char('U'));
-    downFace_ = loadFace(faceBase + QLatin1Char('D'));
-    if (hasGrey) {
-        greyUpFace_ = loadFace(faceBase + QLatin1Char('G'));
-        greyDownFace_ = greyUpFace_;
-    } else {
-        // Buttons without a grey face never look grey.
-        greyUpFace_ = upFace_;
-        greyDownFace_ = downFace_;
+}
+
+const QPixmap &BitmapButton::face(int kind) const
+{
+    static constexpr char kSuffix[] = {'U', 'D', 'G'};
+    if (!loaded_[kind]) {
+        faces_[kind] = loadFace(faceBase_ + QLatin1Char(kSuffix[kind]));
+        loaded_[kind] = true;
     }
+    return faces_[kind];
 }
 
 QPixmap BitmapButton::loadFace(const QString &name)
 {
     initFaceResources();
-    return QPixmap(QStringLiteral(":/faces/") + name + QStringLiteral(".png"));
+    return platform::images::loadPng(QStringLiteral(":/faces/") + name + QStringLiteral(".png"));
 }
 
 const QPixmap &BitmapButton::currentFace() const
 {
-    if (listEmpty())
-        return pressed_ ? greyDownFace_ : greyUpFace_;
-    return pressed_ ? downFace_ : upFace_;
+    // The grey face serves up and down; buttons without one never look grey.
+    if (hasGrey_ && listEmpty())
+        return face(2);
+    return face(pressed_ ? 1 : 0);
 }
 
 void BitmapButton::setListEmptyQuery(std::function<bool()> query)

@@ -40,5 +40,10 @@ private:
     bool hasGrey_;
     bool pressed_ = false;
     bool hasFocus_ = false;
-    QPixmap upFace_, downFace_, greyUpFace_, greyDownFace_;
+    // The faces "U", "D", "G", each read when first shown: most are never needed
+    // for the first paint, and reading them all cost the start.
+    const QPixmap &face(int kind) const;
+    QString faceBase_;
+    mutable QPixmap faces_[3];
+    mutable bool loaded_[3] = {};
 };

@@ -2,7 +2,7 @@
 
 #include "Commands.h"
 #include "ListEntries.h"
-#include "StockFonts.h"
+#include "TemplateDialog.h"
 #include "ui_DROP_DIALOG.h"
 
 #include "platform/dialogs/dialogs.h"
@@ -13,15 +13,10 @@ DropDialog::DropDialog(const std::string &path, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::DROP_DIALOG>())
 {
     ui_->setupUi(this);
-    setFixedSize(size());
-    for (QWidget *w : findChildren<QWidget *>())
-        w->setFont(stockfonts::varFont());
+    setUpTemplateDialog(*this, [this](int id) { done(id); });
     ui_->fileName->setText(QString::fromStdString(condensePath(path, 22)));
-    for (QPushButton *b : findChildren<QPushButton *>()) {
-        const int id = b->property("ctlId").toInt();
-        connect(b, &QPushButton::clicked, this, [this, id] { done(id); });
+    for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
-    }
     ui_->encryptButton->setDefault(true);
 }
 

@@ -130,13 +130,24 @@ void FileListBox::setRedraw(bool on)
         viewport()->update();
 }
 
+void FileListBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        returnPressed_ = true;
+    QListWidget::keyPressEvent(event);
+}
+
 void FileListBox::keyReleaseEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (count() > 0)
+        // Only a Return pressed here: the release of one that closed a box or a
+        // dialog arrives here too.
+        if (returnPressed_ && !event->isAutoRepeat() && count() > 0)
             emit openRequested(currentRow());
+        if (!event->isAutoRepeat())
+            returnPressed_ = false;
         break;
     case Qt::Key_F1:
         emit helpRequested();
@@ -160,7 +171,10 @@ void FileListBox::mousePressEvent(QMouseEvent *event)
 void FileListBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton && contextMenu_) {
-        if (QAction *chosen = contextMenu_->exec(event->globalPosition().toPoint())) {
+        // Just beside the pointer: a menu mapped under it takes the pointer out of the
+        // main window before the menu's grab, and a window manager that focuses the
+        // window under the pointer then takes the focus away and the menu closes.
+        if (QAction *chosen = contextMenu_->exec(event->globalPosition().toPoint() + QPoint(2, 2))) {
             const int id = chosen->data().toInt();
             if (id != 0)
                 emit contextCommand(id);

@@ -39,6 +39,7 @@ signals:
     void contextCommand(int id);     // a command of the context menu
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -46,4 +47,5 @@ protected:
 
 private:
     QMenu *contextMenu_ = nullptr;
+    bool returnPressed_ = false;
 };

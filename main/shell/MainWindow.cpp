@@ -4,6 +4,7 @@
 #include "ClientArea.h"
 #include "Commands.h"
 #include "FaceHooks.h"
+#include "FileDrivers.h"
 #include "FileListBox.h"
 #include "MainWindowFace.h"
 #include "MenuEnabling.h"
@@ -20,6 +21,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/exec/exec.h"
 #include "platform/help/help.h"
+#include "platform/images/images.h"
 #include "platform/script/script.h"
 #include "platform/shell/shell.h"
 #include "platform/windows/windows.h"
@@ -93,13 +95,26 @@ int aliasOf(int id)
 
 } // namespace
 
+// The window's icon lives in a static library's resources, which the linker drops
+// unless they are registered by name (outside any namespace).
+static void initWindowResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vellora);
+        return true;
+    }();
+    (void)done;
+}
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    initWindowResources();
     setWindowTitle(QString::fromLatin1(kTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/vellora/VELLORA_ICON.png")));
+    // From a pixmap: a QIcon made from a file name loads every icon engine plugin first.
+    setWindowIcon(QIcon(platform::images::loadPng(QStringLiteral(":/vellora/VELLORA_ICON.png"))));
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -248,13 +263,15 @@ void MainWindow::setupWindow()
     }
 
     // 10. A pgp.pif that an interrupted run left in the PGP directory comes home;
-    // then the keyring backup reminder (it arrives with the PGP tools).
+    // then the keyring backup reminder, also on a start with a switch.
     const std::string homePif = program().programDirectory + "pgp.pif";
     const int pif = platform::dosfs::lopen(homePif, platform::dosfs::OfRead);
     if (pif >= 0)
         platform::dosfs::lclose(pif);
     else
         _RemovePif(0);
+    if (startupReminder)
+        startupReminder();
 
     // 11. Visible to the other programs of the system, and to the script.
     platform::windows::registerWindow(this);
@@ -315,9 +332,25 @@ void MainWindow::command(int id)
         platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
         break;
     default:
-        // Commands of the operations and tools arrive with their own units.
+        runHandler(id);
         break;
     }
+}
+
+void MainWindow::setCommandHandler(int id, std::function<void()> handler)
+{
+    handlers_[id] = std::move(handler);
+}
+
+bool MainWindow::runHandler(int id)
+{
+    const auto it = handlers_.find(id);
+    if (it == handlers_.end() || !it->second)
+        return false;
+    // A copy: the handler may replace itself while it runs.
+    const std::function<void()> handler = it->second;
+    handler();
+    return true;
 }
 
 void MainWindow::buttonCommand(int id)
@@ -340,9 +373,13 @@ void MainWindow::buttonCommand(int id)
     case cmd::Clear:
         listCommand(id);
         break;
+    case cmd::Encrypt:
+    case cmd::Decrypt:
+    case cmd::SignCheck:
+        runFileCommand(*this, id, false);
+        break;
     default:
-        // Encrypt, Decrypt, Sign / Check, Find and the Dictionary Manager arrive with
-        // their own units.
+        runHandler(id);
         break;
     }
 }
@@ -398,8 +435,10 @@ void MainWindow::settingsCommand()
 void MainWindow::toggleAlwaysOnTop()
 {
     const bool on = settings().alwaysOnTop == 0;
-    writeAlwaysOnTop(on ? 1 : 0);
+    const bool written = writeAlwaysOnTop(on ? 1 : 0);
     applyTopmost(on);
+    if (!written)
+        showSettingsNotWritten(this);
 }
 
 void MainWindow::applyTopmost(bool on)
@@ -423,11 +462,8 @@ bool MainWindow::ending()
             closing_ = false;
             return false;
         }
-        if (answer == IdYes) {
-            saveSettings();
-            saveDictionarySettings();
-            flushSettings();
-        }
+        if (answer == IdYes && !(saveSettings() && saveDictionarySettings() && flushSettings()))
+            showSettingsNotWritten(this);
     }
     postQuit();
     return true;

@@ -53,8 +53,12 @@ public:
     bool ending();
     bool aboutToClose() const { return closing_; }
 
-    // The Settings dialog (Part of the tools); it may change the settings values.
+    // The Settings dialog (one of the tools); it may change the settings values.
     std::function<void()> settingsDialog;
+    // The last set-up step: the keyring backup reminder.
+    std::function<void()> startupReminder;
+    // A command carried out by the unit that owns it (operations, tools).
+    void setCommandHandler(int id, std::function<void()> handler);
 
     // IdleHandler
     void scriptCommand(int id) override;
@@ -116,4 +120,7 @@ private:
     QString processModeText_ = QStringLiteral("Batch");
     bool closing_ = false;
     bool quitPosted_ = false;
+    std::map<int, std::function<void()>> handlers_;
+    // Runs the handler of `id`; false when nobody handles it.
+    bool runHandler(int id);
 };

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "ClientArea.h"
 #include "DropDialog.h"
+#include "FileDrivers.h"
 #include "FileListBox.h"
 #include "ListEntries.h"
 #include "Program.h"
@@ -165,13 +166,18 @@ void MainWindow::takeDroppedFile(const std::string &path)
         return;
     }
     DropDialog dialog(path, this);
-    switch (dialog.run()) {
+    const int id = dialog.run();
+    switch (id) {
     case cmd::Add:
         appendFile(path);
         break;
+    case cmd::Encrypt:
+    case cmd::Decrypt:
+    case cmd::SignCheck:
+        runFileCommand(*this, id, true);
+        break;
     default:
-        // Encrypt, Decrypt, Sign and Wipe of this one file arrive with their units;
-        // Cancel adds nothing.
+        // Wipe of this one file arrives with the file tools; Cancel adds nothing.
         break;
     }
 }

@@ -22,6 +22,21 @@ std::string setPath(std::string_view name, bool inProgramDirectory)
     return path;
 }
 
+// The next white-space separated word; one that starts with a double quote runs to
+// the closing quote (or the line's end) and is taken without its quotes.
+bool readSetWord(std::istream &in, std::string &word)
+{
+    if (!(in >> std::ws) || in.peek() != '"')
+        return static_cast<bool>(in >> word);
+    in.get();
+    word.clear();
+    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '"' && c != '\n';
+         c = in.get())
+        if (c != '\r')
+            word += static_cast<char>(c);
+    return true;
+}
+
 // Restores the arrow however the loop ends.
 struct ArrowAtEnd {
     ~ArrowAtEnd() { platform::feedback::restoreCursor(); }
@@ -33,21 +48,27 @@ bool writeSetFile(const FileListBox &list, std::string_view name, bool inProgram
 {
     namespace dosfs = platform::dosfs;
     ArrowAtEnd arrow;
-    const int handle = dosfs::lcreat(setPath(name, inProgramDirectory));
-    if (handle < 0)
+    // The Set takes its name only when whole: a failed write keeps the old one.
+    platform::AtomicFile file;
+    if (!dosfs::createReplacing(setPath(name, inProgramDirectory), file))
         return false;
-    auto put = [handle](const std::string &line) {
-        const std::string text = line + "\r\n";
-        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-        return dosfs::lwrite(handle, bytes) == static_cast<long>(bytes.size());
-    };
-    bool ok = put(std::string(kSetTag));
-    for (int i = list.count() - 1; ok && i >= 0; --i) {
+    constexpr std::size_t kFlushAt = 1 << 16;
+    std::string text(kSetTag);
+    text += "\r\n";
+    for (int i = list.count() - 1; i >= 0; --i) {
         platform::feedback::yield();
         _WaitCursor();
-        ok = put(entryToName(list.entry(i)));
+        const std::string path = entryToName(list.entry(i));
+        // Words are read back: a path with a blank goes in double quotes.
+        text += path.find_first_of(" \t") == std::string::npos ? path : '"' + path + '"';
+        text += "\r\n";
+        if (text.size() >= kFlushAt) {
+            if (!file.write(text))
+                return false;
+            text.clear();
+        }
     }
-    return dosfs::lclose(handle) == 0 && ok;
+    return file.write(text) && file.commit();
 }
 
 SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDirectory)
@@ -63,7 +84,7 @@ SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDi
             in.open(*native, std::ios::binary);
         // Words of any length are read whole; CR and LF are white space like blanks.
         std::string word;
-        if (!in.is_open() || !(in >> word) || word != kSetTag)
+        if (!in.is_open() || !readSetWord(in, word) || word != kSetTag)
             return SetResult::Failed;
         if (list.count() > 0)
             list.clearEntries();
@@ -72,7 +93,7 @@ SetResult readSetFile(FileListBox &list, std::string_view name, bool inProgramDi
         constexpr std::size_t kBatch = 8192;
         std::vector<std::string> batch;
         batch.reserve(kBatch);
-        while (in >> word) {
+        while (readSetWord(in, word)) {
             platform::feedback::yield();
             _WaitCursor();
             ++words;

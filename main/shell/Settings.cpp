@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "platform/dialogs/dialogs.h"
+#include "platform/dosfs/dosfs.h"
 #include "platform/profile/profile.h"
 
 #include <string>
@@ -13,10 +15,10 @@ int16_t readFlag(std::string_view section, std::string_view key, int16_t def)
     return platform::profile::getInt(section, key, def, kIniFile) != 0 ? 1 : 0;
 }
 
-void writeDigit(std::string_view section, std::string_view key, int16_t value)
+bool writeDigit(std::string_view section, std::string_view key, int16_t value)
 {
     const char digit[2] = {static_cast<char>('0' + (value != 0 ? 1 : 0)), '\0'};
-    platform::profile::write(section, key, std::string_view(digit, 1), kIniFile);
+    return platform::profile::write(section, key, std::string_view(digit, 1), kIniFile);
 }
 
 struct FlagKey {
@@ -60,18 +62,22 @@ void loadSettings()
     takeSettingsSnapshot();
 }
 
-void saveSettings()
+bool saveSettings()
 {
     const Settings &s = settings();
     for (const FlagKey &k : kSettingsKeys)
-        writeDigit(kSettingsSection, k.key, s.values.*k.member);
+        if (!writeDigit(kSettingsSection, k.key, s.values.*k.member))
+            return false;
+    return true;
 }
 
-void saveDictionarySettings()
+bool saveDictionarySettings()
 {
     const Settings &s = settings();
     for (std::size_t i = 0; i < kDictionaryKeys.size(); ++i)
-        writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]);
+        if (!writeDigit(kDictionariesSection, kDictionaryKeys[i], s.values.dictionaries[i]))
+            return false;
+    return true;
 }
 
 void takeSettingsSnapshot()
@@ -79,28 +85,51 @@ void takeSettingsSnapshot()
     settings().snapshot = settings().values;
 }
 
+void takeSettingsSnapshot(SnapshotPart part)
+{
+    Settings &s = settings();
+    const std::array<int16_t, 6> dictionaries = s.snapshot.dictionaries;
+    if (part == SnapshotPart::General) {
+        s.snapshot = s.values;
+        s.snapshot.dictionaries = dictionaries;
+    } else {
+        s.snapshot.dictionaries = s.values.dictionaries;
+    }
+}
+
 bool settingsChanged()
 {
     return !(settings().values == settings().snapshot);
 }
 
-void flushSettings()
+bool flushSettings()
 {
-    platform::profile::write(std::nullopt, std::nullopt, std::nullopt, kIniFile);
+    return platform::profile::write(std::nullopt, std::nullopt, std::nullopt, kIniFile);
 }
 
-void writeAlwaysOnTop(int16_t value)
+bool writeAlwaysOnTop(int16_t value)
 {
     settings().alwaysOnTop = value != 0 ? 1 : 0;
-    writeDigit(kSettingsSection, "AlwaysOnTop", settings().alwaysOnTop);
-    flushSettings();
+    const bool written = writeDigit(kSettingsSection, "AlwaysOnTop", settings().alwaysOnTop);
+    return flushSettings() && written;
 }
 
-void writeLastBackup(int32_t dayNumber)
+bool writeLastBackup(int32_t dayNumber)
 {
     settings().lastBackup = dayNumber;
-    platform::profile::write(kSettingsSection, "LastBackup", std::to_string(dayNumber), kIniFile);
-    flushSettings();
+    const bool written =
+        platform::profile::write(kSettingsSection, "LastBackup", std::to_string(dayNumber), kIniFile);
+    return flushSettings() && written;
+}
+
+void showSettingsNotWritten(QWidget *owner)
+{
+    // Named as the user finds it: through the drive map where a drive covers it.
+    const std::string native = platform::profile::profilePath(kIniFile);
+    const std::string name = platform::dosfs::toDos(native).value_or(native);
+    platform::dialogs::messageBox(owner, "The file \"" + name + "\" could not be written !",
+                                  "Vellora", platform::dialogs::Icon::Stop,
+                                  platform::dialogs::Buttons::OK);
 }
 
 bool disablePathWarning()

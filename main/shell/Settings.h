@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+class QWidget;
+
 inline constexpr std::string_view kIniFile = "vellora.ini";
 inline constexpr std::string_view kSettingsSection = "Settings";
 inline constexpr std::string_view kDictionariesSection = "Dictionaries";
@@ -43,18 +45,29 @@ Settings &settings();
 // Reads the ten [Settings] keys from WipeMethod to AlwaysOnTop, LastBackup and the six
 // [Dictionaries] keys, with their defaults; takes the snapshot.
 void loadSettings();
+// Every write of the file returns false when the file could not be written (it then
+// holds what it held before: each write replaces it whole); a group stops there.
 // Writes WipeMethod ... Sound, one digit each (not AlwaysOnTop). The caller flushes.
-void saveSettings();
+bool saveSettings();
 // Writes the six [Dictionaries] keys, one digit each. The caller flushes.
-void saveDictionarySettings();
+bool saveDictionarySettings();
+// The snapshot of every value, or of the part that one dialog saves: the Settings
+// dialog's ten values or the Dictionary Manager's six flags, so that saving one
+// never hides the other's unsaved changes from the exit question.
+enum class SnapshotPart { General, Dictionaries };
 void takeSettingsSnapshot();
+void takeSettingsSnapshot(SnapshotPart part);
 bool settingsChanged();
 // Flushes the profile cache (WritePrivateProfileString with all three null).
-void flushSettings();
+bool flushSettings();
 
-// Written at once when they change, then flushed.
-void writeAlwaysOnTop(int16_t value);
-void writeLastBackup(int32_t dayNumber);
+// Written at once when they change, then flushed. The value in memory changes even
+// when the file could not be written.
+bool writeAlwaysOnTop(int16_t value);
+bool writeLastBackup(int32_t dayNumber);
+
+// The stop box for a failed write: "The file "<vellora.ini>" could not be written !".
+void showSettingsNotWritten(QWidget *owner);
 
 // Keys read on demand, never written by the program.
 bool disablePathWarning();

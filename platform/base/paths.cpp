@@ -73,13 +73,37 @@ std::string programDirectoryNative()
     return exe.parent_path().string();
 }
 
+namespace {
+
+// The runtime directory of a session that has none: private to the user.
+std::string fallbackRuntimeBase()
+{
+    return ensureDirectory("/tmp/vellora-" + std::to_string(::getuid()), 0700);
+}
+
+bool hasRuntimeBase()
+{
+    const std::string base = getEnv("XDG_RUNTIME_DIR");
+    return !base.empty() && base.front() == '/';
+}
+
+} // namespace
+
 std::string runtimeDirectory()
 {
-    std::string base = getEnv("XDG_RUNTIME_DIR");
-    std::string dir = base.empty() || base.front() != '/'
-                          ? "/tmp/vellora-" + std::to_string(::getuid())
-                          : base + "/vellora";
-    return ensureDirectory(dir, 0700);
+    const std::string base = hasRuntimeBase() ? getEnv("XDG_RUNTIME_DIR") : fallbackRuntimeBase();
+    return ensureDirectory(base + "/vellora", 0700);
+}
+
+void provideRuntimeBase()
+{
+    if (hasRuntimeBase())
+        return;
+    const std::string base = fallbackRuntimeBase();
+    struct stat st {};
+    if (::lstat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 0777) == 0700)
+        ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
 }
 
 } // namespace platform

@@ -23,8 +23,11 @@ std::string dataDirectory();
 // Directory of the running executable (from /proc/self/exe), native, no trailing slash.
 std::string programDirectoryNative();
 
-// $XDG_RUNTIME_DIR/vellora (mode 0700), falling back to /tmp/vellora-<uid>.
+// $XDG_RUNTIME_DIR/vellora (mode 0700); without XDG_RUNTIME_DIR, /tmp/vellora-<uid>/vellora.
 std::string runtimeDirectory();
+// Sets XDG_RUNTIME_DIR to /tmp/vellora-<uid> (mode 0700, ours) when the session has
+// none, so that the desktop toolkit and the programs started later agree on it.
+void provideRuntimeBase();
 
 // Value of an environment variable, or empty when unset; `isSet` tells the two apart.
 std::string getEnv(const char *name, bool *isSet = nullptr);

@@ -2,6 +2,8 @@
 // all routed through platform::script so tests can answer and log them.
 #pragma once
 
+#include "platform/dialogs/box.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,20 +14,20 @@ class QDialog;
 
 namespace platform::dialogs {
 
-enum class Icon { None, Stop, Exclamation, Information, Question };
-enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
-// Windows' IDOK, IDCANCEL, IDYES, IDNO.
-enum Answer : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
-
-// MessageBox. `defaultButton` 0 = the first button. Scripted: takes a "box ..." line;
-// with no line left, the default button and "script ended". Always logs
-// "box <caption>|<text>|<icon>|<buttons> -> <answer>".
+// MessageBox: runBox (box.h), asking with a window when a Qt application runs.
 int messageBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon,
                Buttons buttons, int defaultButton = 0);
 
 // The same for a box that shows a secret: the log gets `loggedText` instead.
 int secretMessageBox(QWidget *owner, std::string_view text, std::string_view loggedText, std::string_view caption,
                      Icon icon, Buttons buttons, int defaultButton = 0);
+
+// A Qt application runs that can show boxes.
+bool canAsk();
+// The windowed box alone, neither scripted nor logged: the answer of the button pressed.
+int askBox(QWidget *owner, std::string_view text, std::string_view caption, Icon icon, Buttons buttons,
+           Answer byDefault);
+
 // MessageBeep.
 void messageBeep();
 

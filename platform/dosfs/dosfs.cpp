@@ -303,14 +303,19 @@ bool adoptProcessCwd(State &s)
     return false;
 }
 
+// Only what depends on the current drive or directory looks: an absolute path costs
+// no getcwd.
+void syncCwd(State &s)
+{
+    if (processCwd() != s.cwd)
+        adoptProcessCwd(s);
+}
+
 State &ready()
 {
     State &s = state();
-    if (s.loaded) {
-        if (processCwd() != s.cwd)
-            adoptProcessCwd(s);
+    if (s.loaded)
         return s;
-    }
     s.loaded = true;
     s.drives = loadMap(s);
     for (auto &d : s.dirs)
@@ -335,7 +340,10 @@ std::optional<DosParts> parseDos(State &s, std::string_view dos)
     if (dos.find('\0') != std::string_view::npos)
         return std::nullopt;
     DosParts p;
-    if (dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0])) {
+    const bool hasDrive = dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0]);
+    if (!hasDrive || dos.size() < 3 || !isSep(dos[2]))
+        syncCwd(s);
+    if (hasDrive) {
         p.letter = upper(dos[0]);
         dos.remove_prefix(2);
     } else {
@@ -765,13 +773,16 @@ std::string fullPath(std::string_view dosPath)
 char currentDrive()
 {
     std::lock_guard lock(state().mutex);
-    return ready().current;
+    State &s = ready();
+    syncCwd(s);
+    return s.current;
 }
 
 bool setCurrentDrive(char letter)
 {
     std::lock_guard lock(state().mutex);
     State &s = ready();
+    syncCwd(s);
     const Drive *d = driveOf(s, letter);
     if (!d)
         return false;
@@ -793,6 +804,7 @@ std::string currentDirectory(char letter)
 {
     std::lock_guard lock(state().mutex);
     State &s = ready();
+    syncCwd(s);
     char l = letter ? upper(letter) : s.current;
     if (!isLetter(l))
         return {};
@@ -803,6 +815,7 @@ bool changeDirectory(std::string_view dosPath)
 {
     std::lock_guard lock(state().mutex);
     State &s = ready();
+    syncCwd(s);
     auto p = parseDos(s, dosPath);
     if (!p)
         return false;
@@ -904,6 +917,23 @@ int lcreat(std::string_view dosPath, int attribute)
         return -1;
     lockForWriting(fd.get());
     return registerHandle(fd.release());
+}
+
+bool createReplacing(std::string_view dosPath, AtomicFile &file, std::optional<mode_t> mode)
+{
+    auto native = toNative(dosPath);
+    if (!native || native->empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (auto attrs = nativeAttributes(*native, &st)) {
+        if (!S_ISREG(st.st_mode) || (*attrs & AttrReadOnly)) {
+            errno = EACCES;
+            return false;
+        }
+    }
+    return file.open(*native, mode);
 }
 
 long lread(int handle, std::span<std::byte> buffer)

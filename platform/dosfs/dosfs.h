@@ -11,6 +11,7 @@
 // DOS paths this unit returns carry the drive letter in lower case ("c:\pgp").
 #pragma once
 
+#include "platform/base/replace.h"
 #include "platform/base/text.h"
 
 #include <cstddef>
@@ -97,6 +98,11 @@ long lread(int handle, std::span<std::byte> buffer);       // bytes read, -1 on 
 long lwrite(int handle, std::span<const std::byte> data);  // bytes written, -1 on error
 long llseek(int handle, long offset, int origin);          // origin 0/1/2 as SEEK_*
 int lclose(int handle);                                    // 0 or -1
+// The form of lcreat for writers that must never leave a partial file: a new version
+// of the file, put under its name only by file.commit(). Refused (false, errno set)
+// where lcreat is refused: an unmapped drive, a read-only file, a directory or other
+// non-regular file under the name; also when the temporary file cannot be made.
+bool createReplacing(std::string_view dosPath, AtomicFile &file, std::optional<mode_t> mode = std::nullopt);
 int nativeFd(int handle);                                  // the underlying fd, -1 when unknown
 
 // The exclusive open: fails (false) while another process holds the file open for

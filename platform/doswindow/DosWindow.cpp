@@ -35,9 +35,15 @@ DosWindow::DosWindow(const QString &title, bool closeOnExit, QWidget *parent)
         update();
     });
 
-    connect(&screen_, &DosScreen::changed, this, [this] {
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(15);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
         syncScrollBar();
         update();
+    });
+    connect(&screen_, &DosScreen::changed, this, [this] {
+        if (!refresh_.isActive())
+            refresh_.start();
     });
     connect(&screen_, &DosScreen::keyOutput, &session_, &DosSession::input);
     connect(&session_, &DosSession::finished, this, &DosWindow::onFinished);

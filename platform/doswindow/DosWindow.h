@@ -7,6 +7,7 @@
 #include "platform/doswindow/DosSession.h"
 
 #include <QFont>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -48,6 +49,8 @@ private:
     QFont font_;
     int cellWidth_ = 8, cellHeight_ = 16, ascent_ = 12;
     int offset_ = 0; // lines scrolled back
+    // Output faster than the eye is drawn at most once a frame.
+    QTimer refresh_;
 };
 
 } // namespace platform::doswindow

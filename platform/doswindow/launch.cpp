@@ -75,7 +75,12 @@ unsigned start(std::string_view commandLineIn, int showCmd, pid_t *pid)
 {
     if (pid)
         *pid = 0;
-    const std::string line(text::trim(commandLineIn, " \t\r\n"));
+    std::string line(text::trim(commandLineIn, " \t\r\n"));
+    // The copies of a command line that may hold a pass phrase go wiped.
+    struct Wiped {
+        std::string &text;
+        ~Wiped() { wipe(text); }
+    } wipedLine{line};
     if (line.empty())
         return 2;
 
@@ -92,7 +97,8 @@ unsigned start(std::string_view commandLineIn, int showCmd, pid_t *pid)
         request.title = s.title;
         request.closeOnExit = s.closeOnExit;
     } else {
-        const ProgramPart part = splitProgram(line, findProgram);
+        ProgramPart part = splitProgram(line, findProgram);
+        const Wiped wipedTail{part.tail};
         if (part.native.empty())
             return 2; // file not found, as WinExec says it
         const PifSettings s = settingsFor(part.native, part.program);

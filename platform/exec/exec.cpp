@@ -196,6 +196,11 @@ unsigned winExec(std::string_view commandLine, int showCmd)
 {
     platform::script::log("exec " + maskSecrets(commandLine));
     CommandLine split = splitCommandLine(commandLine);
+    // The tail may hold a pass phrase: wiped, not only freed.
+    struct WipedTail {
+        std::string &tail;
+        ~WipedTail() { ::explicit_bzero(tail.data(), tail.size()); }
+    } wipedTail{split.tail};
     if (split.program.empty())
         return 2;
     std::string windowed = windowedProgram(split.program);

@@ -5,19 +5,13 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QHashFunctions>
-#include <QSoundEffect>
-#include <QTemporaryFile>
 #include <QThread>
-#include <QUrl>
 
-#include <QPointer>
+#include <dlfcn.h>
 
 #include <cstring>
-#include <map>
-#include <memory>
+#include <string>
 
 namespace platform::feedback {
 
@@ -48,37 +42,20 @@ void showCursor(const QCursor &cursor)
     }
 }
 
-// One sound effect per image, each with the WAV file it plays from. Owned by the
-// application object, so that they go before it does.
-class SoundCache : public QObject {
-public:
-    using QObject::QObject;
+using PlayWave = bool (*)(const std::byte *wave, std::size_t size);
 
-    QSoundEffect *effectFor(std::span<const std::byte> wave)
-    {
-        // Keyed by content: a caller's buffer may later hold another image.
-        auto key = std::make_pair(qHashBits(wave.data(), wave.size()), wave.size());
-        auto it = sounds_.find(key);
-        if (it != sounds_.end())
-            return it->second.effect;
-        auto file = std::make_unique<QTemporaryFile>(
-            QString::fromStdString(runtimeDirectory()) + "/sound-XXXXXX.wav");
-        if (!file->open())
-            return nullptr;
-        if (file->write(reinterpret_cast<const char *>(wave.data()), static_cast<qint64>(wave.size()))
-                != static_cast<qint64>(wave.size())
-            || !file->flush())
-            return nullptr;
-        auto *effect = new QSoundEffect(this);
-        effect->setSource(QUrl::fromLocalFile(file->fileName()));
-        sounds_[key] = {std::move(file), effect};
-        return effect;
-    }
-
-private:
-    struct Sound { std::unique_ptr<QTemporaryFile> file; QSoundEffect *effect; };
-    std::map<std::pair<size_t, size_t>, Sound> sounds_;
-};
+// Sound lives in a module of its own, loaded at the first sound: Qt Multimedia and the
+// sound server's libraries cost every start of every program otherwise.
+PlayWave soundModule()
+{
+    static const PlayWave play = []() -> PlayWave {
+        // Beside the program, where the build and the installation put it.
+        const std::string path = programDirectoryNative() + "/libvellorasound.so";
+        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return module ? reinterpret_cast<PlayWave>(::dlsym(module, "vellora_play_wave")) : nullptr;
+    }();
+    return play;
+}
 
 } // namespace
 
@@ -111,17 +88,8 @@ bool playWave(std::span<const std::byte> wave)
         return false;
     if (std::memcmp(wave.data(), "RIFF", 4) != 0 || std::memcmp(wave.data() + 8, "WAVE", 4) != 0)
         return false;
-    static QPointer<SoundCache> cache;
-    if (!cache)
-        cache = new SoundCache(QCoreApplication::instance());
-    QSoundEffect *effect = cache->effectFor(wave);
-    if (!effect)
-        return false;
-    // Asynchronous: the end of playback is never waited for (without an audio
-    // device it is never signalled).
-    effect->stop();
-    effect->play();
-    return true;
+    const PlayWave play = soundModule();
+    return play && play(wave.data(), wave.size());
 }
 
 } // namespace platform::feedback

@@ -2,6 +2,7 @@
 
 #include "armor.h"
 #include "packets.h"
+#include "pkencrypt.h"
 #include "rsasign.h"
 #include "symmetric.h"
 #include "util.h"
@@ -319,7 +320,21 @@ int cmdEncrypt(Context &c)
         return ok ? ExitOk : ExitError;
     }
 
-    if (o.conventional && !o.encrypt) {
+    // Our own packets where they carry the message: conventional encryption, and
+    // encryption to RSA keys in an AES cipher. Anything else goes through librnp.
+    std::vector<RsaRecipient> rsaTo;
+    const int aesId = aesCipherId(c.cfg.get("cipher", "AES256"));
+    if (o.encrypt && !o.conventional && aesId != 0) {
+        for (const auto &k : recipients) {
+            auto r = rsaRecipient(k);
+            if (!r) {
+                rsaTo.clear();
+                break;
+            }
+            rsaTo.push_back(std::move(*r));
+        }
+    }
+    if ((o.conventional && !o.encrypt) || !rsaTo.empty()) {
         OutputFile file(outPath);
         std::string armoredInput;
         ByteSource source = [&](void *b, std::size_t n, std::size_t *got) { return stream.read(b, n, got); };
@@ -331,7 +346,8 @@ int cmdEncrypt(Context &c)
             return file.write(b, n);
         };
         c.con.print("Just a moment....");
-        bool ok = file.ok() && encryptConventional(source, convPass, sink);
+        bool ok = file.ok() && (rsaTo.empty() ? encryptConventional(source, convPass, sink, 0xFF, stream.size())
+                                              : encryptToRecipients(source, stream.size(), rsaTo, aesId, sink));
         c.con.print("\n");
         if (!ok) {
             c.con.print("\nEncryption error.\n");

@@ -92,6 +92,45 @@ std::string lengthBytes(std::size_t len)
     return o;
 }
 
+bool readMpi(std::string_view &d, std::string_view &mpi)
+{
+    if (d.size() < 2)
+        return false;
+    std::size_t bits = (static_cast<uint8_t>(d[0]) << 8) | static_cast<uint8_t>(d[1]);
+    std::size_t bytes = (bits + 7) / 8;
+    if (d.size() < 2 + bytes)
+        return false;
+    mpi = d.substr(2, bytes);
+    d.remove_prefix(2 + bytes);
+    return true;
+}
+
+std::string mpi(std::string_view bytes)
+{
+    while (!bytes.empty() && bytes.front() == '\0')
+        bytes.remove_prefix(1);
+    std::size_t bits = bytes.size() * 8;
+    if (!bytes.empty())
+        for (unsigned char top = static_cast<unsigned char>(bytes.front()); !(top & 0x80); top <<= 1)
+            --bits;
+    std::string o;
+    putU16(o, static_cast<uint16_t>(bits));
+    return o.append(bytes);
+}
+
+std::string oldHeader(int tag, std::size_t length)
+{
+    const int type = length < 0x100 ? 0 : length < 0x10000 ? 1 : 2;
+    std::string o(1, static_cast<char>(0x80 | (tag << 2) | type));
+    if (type == 0)
+        o += static_cast<char>(length);
+    else if (type == 1)
+        putU16(o, static_cast<uint16_t>(length));
+    else
+        putU32(o, static_cast<uint32_t>(length));
+    return o;
+}
+
 std::string newHeader(int tag, std::size_t length)
 {
     std::string o(1, static_cast<char>(0xC0 | tag));
@@ -154,7 +193,7 @@ LiteralStream::LiteralStream(Params p) : p_(std::move(p))
         left_ = *p_.size;
         std::string name = p_.name.substr(0, 255);
         std::size_t len = 1 + 1 + name.size() + 4 + static_cast<std::size_t>(left_);
-        ready_ = p_.prefix + newHeader(TagLiteral, len);
+        ready_ = p_.prefix + oldHeader(TagLiteral, len); // a byte shorter, as GnuPG writes it
         ready_ += 'b';
         ready_ += static_cast<char>(name.size());
         ready_ += name;
@@ -172,6 +211,13 @@ LiteralStream::LiteralStream(Params p) : p_(std::move(p))
 }
 
 LiteralStream::~LiteralStream() = default;
+
+std::optional<uint64_t> LiteralStream::size() const
+{
+    if (!direct_ || readyPos_ != 0)
+        return std::nullopt;
+    return ready_.size() + left_;
+}
 
 // Moves whole partial body parts (2^16 bytes) from pending to out; at the end,
 // what is left goes as the last part, with a definite length.

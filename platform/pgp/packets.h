@@ -59,7 +59,14 @@ bool readNewLength(Exact &&exact, uint64_t &len, bool &partial)
     return true;
 }
 
+// Reads one MPI (its magnitude into `mpi`) from the front of `d`; false when the data ends.
+bool readMpi(std::string_view &d, std::string_view &mpi);
+// An MPI of the big-endian magnitude `bytes` (leading zeros dropped).
+std::string mpi(std::string_view bytes);
+
 std::string newHeader(int tag, std::size_t length);
+// An old-format header (tags below 16) of a definite length.
+std::string oldHeader(int tag, std::size_t length);
 // What a v4 certification hashes before the signature's own fields: the key
 // packet body and the user ID, each behind its tag and length.
 std::string certificationPrefix(std::string_view keyBody, std::string_view uid);
@@ -100,6 +107,9 @@ public:
     LiteralStream &operator=(const LiteralStream &) = delete;
     // Fills up to len bytes; 0 at the end. false on a read or compression error.
     bool read(void *buf, std::size_t len, std::size_t *got);
+    // All the bytes read() yields, when known before the first read (binary,
+    // uncompressed data of a known size).
+    std::optional<uint64_t> size() const;
 private:
     bool produce();
     void emitLiteral(std::string_view bytes, bool final);

@@ -35,20 +35,6 @@ struct Buffer {
     }
 };
 
-// Reads one MPI; false when the data ends.
-bool readMpi(std::string_view &d, std::string_view &mpi)
-{
-    if (d.size() < 2)
-        return false;
-    std::size_t bits = (static_cast<uint8_t>(d[0]) << 8) | static_cast<uint8_t>(d[1]);
-    std::size_t bytes = (bits + 7) / 8;
-    if (d.size() < 2 + bytes)
-        return false;
-    mpi = d.substr(2, bytes);
-    d.remove_prefix(2 + bytes);
-    return true;
-}
-
 struct HashAlg {
     uint8_t id;
     const EVP_MD *(*md)();
@@ -92,10 +78,12 @@ std::string pkcs1Encoding(uint8_t id, std::string_view digest, std::size_t k)
     return em;
 }
 
-std::optional<std::string> publicKeyBody(const Key &key)
+std::optional<std::string> publicKeyBody(const Key &key) { return publicKeyBody(key.handle.get()); }
+
+std::optional<std::string> publicKeyBody(rnp_key_handle_t key)
 {
     Buffer b;
-    if (rnp_get_public_key_data(key.handle.get(), &b.p, &b.len) != RNP_SUCCESS)
+    if (rnp_get_public_key_data(key, &b.p, &b.len) != RNP_SUCCESS)
         return std::nullopt;
     std::string_view data(reinterpret_cast<char *>(b.p), b.len);
     auto h = parseHeader(data);
@@ -211,7 +199,6 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     BN_mod_exp_mont_consttime(s, m, d_->d, d_->n, bctx, mont);
     std::string sig(static_cast<std::size_t>(BN_num_bytes(s)), '\0');
     BN_bn2bin(s, reinterpret_cast<unsigned char *>(sig.data()));
-    int sbits = BN_num_bits(s);
     BN_MONT_CTX_free(mont);
     BN_free(s);
     BN_free(m);
@@ -226,8 +213,7 @@ std::string RsaSigner::sign(uint8_t type, std::string_view data, uint32_t create
     body += unhashed;
     body += static_cast<char>(md[0]);
     body += static_cast<char>(md[1]);
-    putU16(body, static_cast<uint16_t>(sbits));
-    body += sig;
+    body += mpi(sig);
     return newHeader(TagSignature, body.size()) + body;
 }
 

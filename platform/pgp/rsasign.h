@@ -47,5 +47,6 @@ std::string pkcs1Encoding(uint8_t hashAlg, std::string_view digest, std::size_t 
 
 // Body of the first packet of a key's public data (the public key packet).
 std::optional<std::string> publicKeyBody(const Key &key);
+std::optional<std::string> publicKeyBody(rnp_key_handle_t key);
 
 } // namespace pgp

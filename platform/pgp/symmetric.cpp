@@ -132,44 +132,69 @@ private:
 
 } // namespace
 
-bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out, uint8_t s2kCountByte)
+int aesCipherId(std::string_view name)
 {
-    unsigned char salt[8], prefix[18];
-    if (RAND_bytes(salt, sizeof salt) != 1 || RAND_bytes(prefix, 16) != 1)
+    std::string upper;
+    for (char ch : name)
+        upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    if (upper == "AES128" || upper == "AES")
+        return 7;
+    if (upper == "AES192")
+        return 8;
+    if (upper == "AES256")
+        return 9;
+    return 0;
+}
+
+std::size_t cipherKeyLength(int cipherId)
+{
+    std::size_t keyLen = 0;
+    return cipherFor(cipherId, &keyLen) ? keyLen : 0;
+}
+
+bool writeProtected(const ByteSource &plain, std::optional<uint64_t> plainLength, int cipherId,
+                    std::string_view sessionKey, const ByteSink &out)
+{
+    std::size_t keyLen = 0;
+    const EVP_CIPHER *cipher = cipherFor(cipherId, &keyLen);
+    if (!cipher || sessionKey.size() != keyLen)
+        return false;
+    unsigned char prefix[18];
+    if (RAND_bytes(prefix, 16) != 1)
         return false;
     prefix[16] = prefix[14];
     prefix[17] = prefix[15];
-    std::string key;
-    if (!deriveKey(3, EVP_sha256(), std::string_view(reinterpret_cast<char *>(salt), 8), s2kCount(s2kCountByte), pass, 32, key))
-        return false;
-    std::string skesk;
-    skesk += static_cast<char>(4);
-    skesk += static_cast<char>(9);  // AES-256
-    skesk += static_cast<char>(3);  // iterated and salted
-    skesk += static_cast<char>(8);  // SHA-256
-    skesk.append(reinterpret_cast<char *>(salt), 8);
-    skesk += static_cast<char>(s2kCountByte);
-    std::string head = newHeader(TagSkesk, skesk.size()) + skesk;
-    if (!out(head.data(), head.size()))
-        return false;
+    constexpr std::size_t kMdc = 22;
+    // A length known in advance makes one packet of definite length, as GnuPG writes.
+    const std::optional<uint64_t> bodyLength =
+        plainLength && *plainLength < 0xffffffffULL - 64 ? std::optional<uint64_t>(1 + sizeof prefix + *plainLength + kMdc)
+                                                          : std::nullopt;
 
     EVP_CIPHER_CTX *cctx = EVP_CIPHER_CTX_new();
     EVP_MD_CTX *mdc = EVP_MD_CTX_new();
     unsigned char iv[16] = {};
     bool ok = cctx && mdc &&
-              EVP_EncryptInit_ex(cctx, EVP_aes_256_cfb128(), nullptr, reinterpret_cast<const unsigned char *>(key.data()), iv) == 1 &&
+              EVP_EncryptInit_ex(cctx, cipher, nullptr, reinterpret_cast<const unsigned char *>(sessionKey.data()), iv) == 1 &&
               EVP_DigestInit_ex(mdc, EVP_sha1(), nullptr) == 1;
-    std::fill(key.begin(), key.end(), '\0');
     Framer framer(TagSymEncMdc, out);
+    uint64_t written = 0;
+    auto put = [&](const char *p, std::size_t n) {
+        written += n;
+        return bodyLength ? out(p, n) : framer.add(p, n);
+    };
     std::string in(1 << 18, '\0'), enc(1 << 18, '\0');
     auto emit = [&](const unsigned char *p, std::size_t n) {
         int outl = 0;
         if (EVP_EncryptUpdate(cctx, reinterpret_cast<unsigned char *>(enc.data()), &outl, p, static_cast<int>(n)) != 1)
             return false;
-        return framer.add(enc.data(), static_cast<std::size_t>(outl));
+        return put(enc.data(), static_cast<std::size_t>(outl));
     };
+    if (ok && bodyLength) {
+        const std::string head = newHeader(TagSymEncMdc, static_cast<std::size_t>(*bodyLength));
+        ok = out(head.data(), head.size());
+    }
     const char version = 1;
-    ok = ok && framer.add(&version, 1) && EVP_DigestUpdate(mdc, prefix, sizeof prefix) == 1 && emit(prefix, sizeof prefix);
+    ok = ok && put(&version, 1) && EVP_DigestUpdate(mdc, prefix, sizeof prefix) == 1 && emit(prefix, sizeof prefix);
     while (ok) {
         std::size_t got = 0;
         if (!plain(in.data(), in.size(), &got)) {
@@ -181,13 +206,35 @@ bool encryptConventional(const ByteSource &plain, const std::string &pass, const
         ok = EVP_DigestUpdate(mdc, in.data(), got) == 1 && emit(reinterpret_cast<unsigned char *>(in.data()), got);
     }
     if (ok) {
-        unsigned char tail[22] = {0xD3, 0x14};
+        unsigned char tail[kMdc] = {0xD3, 0x14};
         unsigned int hl = 0;
         ok = EVP_DigestUpdate(mdc, tail, 2) == 1 && EVP_DigestFinal_ex(mdc, tail + 2, &hl) == 1 && hl == 20 &&
-             emit(tail, sizeof tail) && framer.finish();
+             emit(tail, sizeof tail) && (bodyLength ? written == *bodyLength : framer.finish());
     }
     EVP_CIPHER_CTX_free(cctx);
     EVP_MD_CTX_free(mdc);
+    return ok;
+}
+
+bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out, uint8_t s2kCountByte,
+                         std::optional<uint64_t> plainLength)
+{
+    unsigned char salt[8];
+    if (RAND_bytes(salt, sizeof salt) != 1)
+        return false;
+    std::string key;
+    if (!deriveKey(3, EVP_sha256(), std::string_view(reinterpret_cast<char *>(salt), 8), s2kCount(s2kCountByte), pass, 32, key))
+        return false;
+    std::string skesk;
+    skesk += static_cast<char>(4);
+    skesk += static_cast<char>(9);  // AES-256
+    skesk += static_cast<char>(3);  // iterated and salted
+    skesk += static_cast<char>(8);  // SHA-256
+    skesk.append(reinterpret_cast<char *>(salt), 8);
+    skesk += static_cast<char>(s2kCountByte);
+    std::string head = newHeader(TagSkesk, skesk.size()) + skesk;
+    const bool ok = out(head.data(), head.size()) && writeProtected(plain, plainLength, 9, key, out);
+    std::fill(key.begin(), key.end(), '\0');
     return ok;
 }
 

@@ -16,11 +16,23 @@ namespace pgp {
 using ByteSource = std::function<bool(void *buf, std::size_t len, std::size_t *got)>;
 using ByteSink = std::function<bool(const void *buf, std::size_t len)>;
 
+// The OpenPGP id of an AES cipher name (AES128 7, AES192 8, AES256 9); 0 for any other.
+int aesCipherId(std::string_view name);
+// The key length of such a cipher in bytes; 0 for an unknown id.
+std::size_t cipherKeyLength(int cipherId);
+
+// [SEIPD] of the packets that `plain` yields, encrypted in cipher `cipherId` with
+// `sessionKey`, with its modification detection code. When `plainLength` (the
+// bytes `plain` yields) is known, the packet has one definite length; otherwise
+// it streams in length parts.
+bool writeProtected(const ByteSource &plain, std::optional<uint64_t> plainLength, int cipherId,
+                    std::string_view sessionKey, const ByteSink &out);
+
 // [SKESK][SEIPD] of the packets that `plain` yields, AES-256, iterated and
 // salted SHA-256 S2K.
 // The S2K count byte 0xFF hashes 65011712 bytes.
 bool encryptConventional(const ByteSource &plain, const std::string &pass, const ByteSink &out,
-                         uint8_t s2kCountByte = 0xFF);
+                         uint8_t s2kCountByte = 0xFF, std::optional<uint64_t> plainLength = std::nullopt);
 
 // Reads [SKESK][SEIPD] from a file or memory and yields the inner packets.
 class ConventionalReader {

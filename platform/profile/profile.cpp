@@ -252,20 +252,6 @@ std::string lookupInDirectory(const std::string &dir, std::string_view name)
     return found.empty() ? exact : dir + "/" + found;
 }
 
-// The real file behind a symbolic link, so that a write replaces the target.
-std::string resolveLink(const std::string &path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char *real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string out(real);
-    ::free(real);
-    return out;
-}
-
 bool hasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;

@@ -49,5 +49,7 @@ private:
 
 // Logs the list lines for `entries` (selected flags beside them).
 void logList(const std::vector<std::string> &entries, const std::vector<bool> &selected);
+// Those lines, for a caller that logs more after them in one go.
+std::vector<std::string> listLines(const std::vector<std::string> &entries, const std::vector<bool> &selected);
 
 } // namespace platform::script

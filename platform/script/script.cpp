@@ -184,6 +184,14 @@ bool logging() { return !getEnv("VELLORA_LOG").empty(); }
 std::optional<std::string> takeLine() { return nextLine(true, nullptr); }
 std::optional<std::string> peekLine() { return nextLine(false, nullptr); }
 
+std::vector<std::string> lineSources()
+{
+    const std::string script = scriptPath();
+    if (script.empty())
+        return {};
+    return {script, positionPath(script)};
+}
+
 std::optional<std::string> takeLineIf(std::string_view verbs)
 {
     return takeLineWhere([verbs](std::string_view line) { return verbMatches(firstWord(line), verbs); });
@@ -199,22 +207,29 @@ std::optional<std::string> takeLineWhere(const std::function<bool(std::string_vi
 
 void log(std::string_view line)
 {
+    logLines({std::string(line)});
+}
+
+void logLines(const std::vector<std::string> &lines)
+{
     const std::string path = getEnv("VELLORA_LOG");
-    if (path.empty())
+    if (path.empty() || lines.empty())
         return;
     // One event, one line: line breaks inside are written as the two characters \n.
     std::string out;
-    out.reserve(line.size() + 1);
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n')
-            continue;
-        if (c == '\n' || c == '\r')
-            out += "\\n";
-        else
-            out += c;
+    for (const std::string &line : lines) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            char c = line[i];
+            if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n')
+                continue;
+            if (c == '\n' || c == '\r')
+                out += "\\n";
+            else
+                out += c;
+        }
+        out += '\n';
     }
-    out += '\n';
+    // All lines in one write under the lock: a list never interleaves with another process's.
     UniqueFd file = openLocked(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
     if (!file || !writeAll(file.get(), out))
         std::fprintf(stderr, "%s: cannot write the log %s: %s\n", program_invocation_short_name,

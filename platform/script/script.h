@@ -22,11 +22,16 @@ std::optional<std::string> takeLine();
 std::optional<std::string> peekLine();
 // Takes the next line only when its first word is one of `verbs` (space-separated list).
 std::optional<std::string> takeLineIf(std::string_view verbs);
+// The files whose change may bring a new line: the script and the shared read
+// position. Empty without a script.
+std::vector<std::string> lineSources();
 
 // Takes the next line only when `accept` says yes to it.
 std::optional<std::string> takeLineWhere(const std::function<bool(std::string_view)> &accept);
 // Appends one line to VELLORA_LOG (under a lock; no-op when not logging).
 void log(std::string_view line);
+// Several lines at once (one open and one write).
+void logLines(const std::vector<std::string> &lines);
 // "status <text>"
 void logStatus(std::string_view text);
 // "script ended", once per process.

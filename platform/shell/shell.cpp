@@ -121,10 +121,12 @@ unsigned shellExecute(std::string_view dosPath)
     if (!hasAssociation(file))
         return seNoAssociation;
     bool started = false;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    // The offscreen platform has no desktop services: the opener itself, as without a GUI.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen"))
         started = QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // No desktop services here (as without a portal): the opener itself.
     if (!started) {
-        // No desktop services here (as without a portal): the opener itself.
         const QString opener = QStandardPaths::findExecutable("xdg-open");
         // The file travels as one argument: no shell ever sees its name.
         started = !opener.isEmpty() && QProcess::startDetached(opener, {file});

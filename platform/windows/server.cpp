@@ -2,19 +2,30 @@
 // that carries out what other processes ask of its windows.
 #include "platform/windows/registry.h"
 
+#include "platform/base/fd.h"
+
 #include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
-#include <cstdlib>
-#include <map>
-#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace platform::windows {
 
@@ -28,6 +39,30 @@ struct Local {
     RequestHandler handler;
 };
 
+// One accepted connection: a request line of at most 256 bytes, then the answer.
+struct Connection {
+    UniqueFd fd;
+    std::string line;
+    std::unique_ptr<QSocketNotifier> notifier;
+    // Reads what has arrived; true once the line is complete (or the peer is gone).
+    bool readMore()
+    {
+        char buffer[256];
+        for (;;) {
+            const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno != EAGAIN && errno != EWOULDBLOCK;
+            if (n == 0)
+                return true;
+            line.append(buffer, static_cast<std::size_t>(n));
+            if (line.find('\n') != std::string::npos || line.size() >= 256)
+                return true;
+        }
+    }
+};
+
 struct Process {
     std::mutex mutex;
     std::map<uint32_t, Local> locals;
@@ -35,8 +70,11 @@ struct Process {
     uint64_t startTime = 0;
     std::string dir;
     std::string socketPath;
-    QLocalServer *server = nullptr;
-    std::vector<QPointer<QLocalSocket>> waiting; // connections whose request has not arrived
+    // The request socket, served from the event loop of the application's thread.
+    UniqueFd server;
+    QSocketNotifier *serverNotifier = nullptr;
+    QThread *serverThread = nullptr;
+    std::vector<std::unique_ptr<Connection>> waiting; // connections whose request has not arrived
     bool exitHookInstalled = false;
 };
 
@@ -107,13 +145,20 @@ void carryOut(QWidget *w, Request request)
 }
 
 // One request line "<verb> <serial>": answers "ok" or "gone", then carries it out.
-void answer(QLocalSocket *socket)
+void answer(std::unique_ptr<Connection> connection)
 {
-    QByteArray line = socket->readLine(256).trimmed();
-    int blank = line.indexOf(' ');
-    std::string verb = line.left(blank).toStdString();
+    std::string_view line(connection->line);
+    line = line.substr(0, std::min(line.find('\n'), std::size_t(256)));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.remove_suffix(1);
+    const std::size_t blank = line.find(' ');
+    const std::string verb(line.substr(0, blank));
     bool okNumber = false;
-    uint32_t serial = blank < 0 ? 0 : line.mid(blank + 1).toUInt(&okNumber, 10);
+    const uint32_t serial = blank == std::string_view::npos
+                                ? 0
+                                : QByteArray(line.data() + blank + 1, static_cast<qsizetype>(line.size() - blank - 1))
+                                      .trimmed()
+                                      .toUInt(&okNumber, 10);
     Request request {};
     bool known = okNumber && toRequest(verb, request);
 
@@ -130,11 +175,10 @@ void answer(QLocalSocket *socket)
             handler = it->second.handler;
         }
     }
-    socket->write(found ? "ok\n" : "gone\n");
-    socket->flush();
-    socket->waitForBytesWritten(1000);
-    socket->disconnectFromServer();
-    socket->deleteLater();
+    const char *reply = found ? "ok\n" : "gone\n";
+    // A few bytes on a fresh connection: the socket buffer takes them at once.
+    (void)::send(connection->fd.get(), reply, std::strlen(reply), MSG_NOSIGNAL | MSG_DONTWAIT);
+    connection.reset();
     if (!found)
         return;
     if (widget)
@@ -143,26 +187,46 @@ void answer(QLocalSocket *socket)
         handler(request);
 }
 
+// A connection whose line is not complete waits for more in the event loop.
+void awaitLine(std::unique_ptr<Connection> connection)
+{
+    Process &p = process();
+    Connection *c = connection.get();
+    c->notifier = std::make_unique<QSocketNotifier>(c->fd.get(), QSocketNotifier::Read);
+    QObject::connect(c->notifier.get(), &QSocketNotifier::activated, c->notifier.get(), [c] {
+        if (!c->readMore())
+            return;
+        auto &w = process().waiting;
+        for (auto it = w.begin(); it != w.end(); ++it) {
+            if (it->get() == c) {
+                std::unique_ptr<Connection> done = std::move(*it);
+                w.erase(it);
+                done->notifier->setEnabled(false);
+                done->notifier.release()->deleteLater(); // we are inside its signal
+                answer(std::move(done));
+                return;
+            }
+        }
+    });
+    p.waiting.push_back(std::move(connection));
+}
+
 void takeConnections()
 {
     Process &p = process();
-    while (p.server && p.server->hasPendingConnections()) {
-        QLocalSocket *socket = p.server->nextPendingConnection();
-        if (!socket)
+    while (p.server) {
+        const int fd = ::accept4(p.server.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        if (socket->canReadLine()) {
-            answer(socket);
-            continue;
         }
-        p.waiting.emplace_back(socket);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-            if (socket->canReadLine()) {
-                auto &w = process().waiting;
-                std::erase(w, QPointer<QLocalSocket>(socket));
-                answer(socket);
-            }
-        });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto connection = std::make_unique<Connection>();
+        connection->fd = UniqueFd(fd);
+        if (connection->readMore())
+            answer(std::move(connection));
+        else
+            awaitLine(std::move(connection));
     }
 }
 
@@ -175,17 +239,25 @@ void ensureServer(Process &p)
     if (!app || QThread::currentThread() != app->thread())
         return;
     p.socketPath = p.dir + "/sock-" + std::to_string(::getpid()) + "-" + std::to_string(p.startTime);
-    QString name = QString::fromStdString(p.socketPath);
-    QLocalServer::removeServer(name); // a killed predecessor leaves its socket behind
-    auto *server = new QLocalServer(app);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name)) {
-        delete server;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (p.socketPath.size() >= sizeof address.sun_path || fd.get() < 0) {
         p.socketPath.clear();
         return;
     }
-    QObject::connect(server, &QLocalServer::newConnection, server, [] { takeConnections(); });
-    p.server = server;
+    std::memcpy(address.sun_path, p.socketPath.c_str(), p.socketPath.size() + 1);
+    ::unlink(p.socketPath.c_str()); // a killed predecessor leaves its socket behind
+    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(p.socketPath.c_str(), 0600) != 0 || ::listen(fd.get(), 16) != 0) {
+        ::unlink(p.socketPath.c_str());
+        p.socketPath.clear();
+        return;
+    }
+    p.server = std::move(fd);
+    p.serverThread = app->thread();
+    p.serverNotifier = new QSocketNotifier(p.server.get(), QSocketNotifier::Read, app);
+    QObject::connect(p.serverNotifier, &QSocketNotifier::activated, p.serverNotifier, [] { takeConnections(); });
 }
 
 Hwnd addLocal(std::string_view title, QWidget *widget)
@@ -351,31 +423,34 @@ namespace detail {
 int requestSocketFd()
 {
     Process &p = process();
-    if (!p.server || QThread::currentThread() != p.server->thread())
+    if (!p.server || QThread::currentThread() != p.serverThread)
         return -1;
-    return static_cast<int>(p.server->socketDescriptor());
+    return p.server.get();
 }
 
 void servePendingRequests()
 {
     Process &p = process();
-    if (!p.server || QThread::currentThread() != p.server->thread())
+    if (!p.server || QThread::currentThread() != p.serverThread)
         return;
-    bool timedOut = false;
-    p.server->waitForNewConnection(0, &timedOut);
     takeConnections();
     // Requests follow their connection at once; give each a moment to arrive.
     auto waiting = std::move(p.waiting);
     p.waiting.clear();
-    for (auto &socket : waiting) {
-        if (!socket)
-            continue;
-        if (!socket->canReadLine())
-            socket->waitForReadyRead(1000);
-        if (socket && socket->canReadLine())
-            answer(socket);
-        else if (socket)
-            socket->deleteLater();
+    for (auto &connection : waiting) {
+        connection->notifier.reset();
+        bool complete = connection->readMore();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!complete) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now()).count();
+            pollfd fd {connection->fd.get(), POLLIN, 0};
+            if (left <= 0 || (::poll(&fd, 1, static_cast<int>(left)) < 0 && errno != EINTR))
+                break;
+            complete = connection->readMore();
+        }
+        if (complete)
+            answer(std::move(connection));
     }
 }
 

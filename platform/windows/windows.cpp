@@ -210,6 +210,15 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
     }
 }
 
+bool windowOfAnotherProcess()
+{
+    const pid_t self = ::getpid();
+    for (const auto &entry : detail::liveEntries())
+        if (entry.pid != self)
+            return true;
+    return false;
+}
+
 bool previousInstanceExists(std::string_view mainTitle)
 {
     const pid_t self = ::getpid();

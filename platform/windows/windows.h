@@ -51,6 +51,17 @@ bool postClose(Hwnd hwnd);              // WM_CLOSE
 // program's own events pending (it handles none while it waits), as the 1996 loop did.
 bool waitForTitle(std::string_view title, bool appear, pid_t pid = 0, int timeoutMs = -1);
 
+// As waitForTitle, but the calling program's windows keep painting and answering the
+// desktop and other programs meanwhile; input to them (keys, mouse, drops, close
+// requests) is dropped, so nothing new can start while the caller waits. Without a
+// running Qt application it is waitForTitle.
+bool waitForTitleServing(std::string_view title, bool appear, pid_t pid = 0, int timeoutMs = -1);
+// True while a waitForTitleServing of this process runs.
+bool servingWait();
+
+// Whether any live window belongs to another process.
+bool windowOfAnotherProcess();
+
 // Previous-instance detection for the program's main window title.
 bool previousInstanceExists(std::string_view mainTitle);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -126,13 +127,30 @@ QString Sandbox::isolatedProgramDirectory(const QStringList &names)
 {
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    for (const QString &name : names) {
+    // The kit's desktop side and the sound module come with the kit.
+    QStringList all = names;
+    if (names.contains(QStringLiteral("libvellkit.so")))
+        all << QStringLiteral("libvellkitui.so") << QStringLiteral("libvellorasound.so");
+    for (const QString &name : all) {
         const QString target = dir + "/" + name;
-        if (!QFile::exists(target) && !QFile::copy(program(name), target))
+        // A hard link where the file system allows it: the programs are large.
+        if (!QFile::exists(target) &&
+            ::link(QFile::encodeName(program(name)).constData(), QFile::encodeName(target).constData()) != 0 &&
+            !QFile::copy(program(name), target))
             throw std::runtime_error("cannot copy " + name.toStdString());
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
     }
     env_.insert("PATH", "/usr/bin:/bin");
+    return dir;
+}
+
+QString Sandbox::pgpProgramDirectory()
+{
+    const QString dir =
+        isolatedProgramDirectory({"vellora", "libvellkit.so", "doswindow", "pgp.pif", "vellora.pif"});
+    QFile::remove(pgpDir() + "/pgp.exe");
+    if (!QFile::link(program("pgp.exe"), pgpDir() + "/pgp.exe"))
+        throw std::runtime_error("cannot link pgp.exe");
     return dir;
 }
 

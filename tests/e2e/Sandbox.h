@@ -53,6 +53,10 @@ public:
     // A program directory of its own holding copies of `names` from the build's
     // (programs, the library, PIFs), so that files written there stay in the test.
     QString isolatedProgramDirectory(const QStringList &names);
+    // vellora with what it runs PGP with (the library, the DOS window, the PIFs) in a
+    // program directory of its own, and the build's real pgp.exe in the PGP directory.
+    // Returns the program directory.
+    QString pgpProgramDirectory();
 
     struct Result {
         int exitCode = -1;

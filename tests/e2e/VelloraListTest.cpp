@@ -232,12 +232,14 @@ TEST_F(ListTest, SelectAllAndUnselectAll)
 
 TEST_F(ListTest, SavedSetComesBackReversed)
 {
+    box.writeFile(box.home() + "/my file.txt", "m");
     const QStringList log = runScript(
         {"command 153", // empty List: no dialog
-         "drop c:\\a.txt c:\\b.txt c:\\c.txt", "command 153", "file c:\\abc.set", "box OK",
-         "command 121", "box Yes", "command 152", "file c:\\abc.set", "box OK", "list"});
+         "drop c:\\a.txt \"c:\\my file.txt\" c:\\c.txt", "command 153", "file c:\\abc.set",
+         "box OK", "command 121", "box Yes", "command 152", "file c:\\abc.set", "box OK", "list"});
+    // A path with a blank is written in quotes, so that it reads back as one word.
     EXPECT_EQ(box.readFile(box.home() + "/abc.set"),
-              QByteArray("#VelloraSetTag\r\nc:\\c.txt\r\nc:\\b.txt\r\nc:\\a.txt\r\n"));
+              QByteArray("#VelloraSetTag\r\nc:\\c.txt\r\n\"c:\\my file.txt\"\r\nc:\\a.txt\r\n"));
     EXPECT_EQ(log.filter(QRegularExpression("^file ")),
               (QStringList{"file Save a Set -> c:\\abc.set", "file Load a Set -> c:\\abc.set"}));
     EXPECT_EQ(boxes(log).filter("Set "),
@@ -246,7 +248,7 @@ TEST_F(ListTest, SavedSetComesBackReversed)
     EXPECT_EQ(log.filter(QRegularExpression("^status ")),
               (QStringList{"status Saving in progress...", "status Ready.",
                            "status Loading in progress...", "status Ready."}));
-    EXPECT_EQ(lastList(log).names, (QStringList{"c.txt", "b.txt", "a.txt"}));
+    EXPECT_EQ(lastList(log).names, (QStringList{"c.txt", "my", "a.txt"}));
 }
 
 struct SetCase {
@@ -280,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"AllVanished", "#VelloraSetTag\r\nc:\\gone.txt\r\n", true, {}},
         SetCase{"OverlongWord", "#VelloraSetTag\r\nc:\\" + QByteArray(300, 'x') + " c:\\c.txt\r\n",
                 true, {"c.txt"}},
+        SetCase{"QuotedPaths", "#VelloraSetTag \"c:\\a.txt\"\r\n\"c:\\b.txt\"c:\\c.txt \"c:\\e.txt",
+                true, {"a.txt", "b.txt", "c.txt", "e.txt"}},
         SetCase{"TagOnly", "#VelloraSetTag\r\n", false, {}},
         SetCase{"WrongTag", "#VelloraSet\r\nc:\\a.txt\r\n", false, {"d.txt"}},
         SetCase{"TagInCapitals", "#VELLORASETTAG\r\nc:\\a.txt\r\n", false, {"d.txt"}},

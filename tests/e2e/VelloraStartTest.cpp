@@ -2,6 +2,7 @@
 // the switches, a second start, the exit question and always-on-top.
 #include "Sandbox.h"
 
+#include "platform/script/script.h"
 #include "platform/windows/windows.h"
 
 #include <QRegularExpression>
@@ -182,7 +183,7 @@ static QByteArray settingsLine(const QByteArray &ini, const QByteArray &key)
 TEST(VelloraStart, AlwaysOnTopIsWrittenAtOnce)
 {
     Sandbox box;
-    box.writeIni("[Settings]\r\nKeepList=0\r\nLastBackup=4000\r\n");
+    box.writeIni("[Settings]\r\nKeepList=0\r\nLastBackup=32000\r\n");
     QProcess *p = box.start(vellora());
     box.appendScript("command 197");
     ASSERT_TRUE(e2e::waitUntil([&] { return settingsLine(box.ini(), "AlwaysOnTop") == "AlwaysOnTop=1"; }))
@@ -196,7 +197,7 @@ TEST(VelloraStart, AlwaysOnTopIsWrittenAtOnce)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(boxes(box.log()).isEmpty());
-    EXPECT_EQ(box.ini(), QByteArray("[Settings]\r\nKeepList=0\r\nLastBackup=4000\r\nAlwaysOnTop=0\r\n"));
+    EXPECT_EQ(box.ini(), QByteArray("[Settings]\r\nKeepList=0\r\nLastBackup=32000\r\nAlwaysOnTop=0\r\n"));
 
     // Set by hand, it is honoured at the next start: the first toggle turns it off.
     box.writeIni("[Settings]\r\nAlwaysOnTop=1\r\n");
@@ -230,6 +231,25 @@ TEST(VelloraStart, SecondStartActivatesTheFirst)
     box.appendScript("list");
     box.appendScript("quit");
     const Sandbox::Result r = Sandbox::finish(first);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(box.log(), QStringList{"list 0"});
+}
+
+// The window waits for its next line without polling: a line that another process
+// takes (here: this test) wakes it for the line after.
+TEST(VelloraStart, ALineTakenElsewhereWakesTheIdleWindow)
+{
+    Sandbox box;
+    box.enterRuntime();
+    box.writeScript({"type hello", "list", "quit"});
+    QProcess *p = box.start(vellora());
+    ASSERT_TRUE(e2e::waitUntil([] { return platform::windows::findWindow("Vellora 1.4d") != 0; }));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    ::setenv("VELLORA_SCRIPT", QFile::encodeName(box.scriptPath()).constData(), 1);
+    EXPECT_EQ(platform::script::takeLine(), std::optional<std::string>("type hello"));
+    ::unsetenv("VELLORA_SCRIPT");
+    const Sandbox::Result r = Sandbox::finish(p, 20000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(box.log(), QStringList{"list 0"});
@@ -281,4 +301,34 @@ TEST(VelloraStart, RecoversALeftBehindPif)
     EXPECT_EQ(box.readFile(home), QByteArray("left behind"));
     EXPECT_EQ(box.readFile(box.pgpDir() + "/pgp.pif"), QByteArray("a second one"));
     EXPECT_TRUE(boxes(box.log()).isEmpty()) << box.log().join('\n').toStdString();
+}
+
+// A click that plays the button's sound, with no audio device: nothing on stderr.
+TEST(VelloraStart, QuietWithoutAudioDevice)
+{
+    Sandbox box;
+    box.writeIni("[Settings]\r\nSound=1\r\n");
+    box.writeScript({"click 60 268", "file cancel", "quit"});
+    QProcess p;
+    p.setProcessEnvironment(box.environment());
+    p.start(vellora());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    EXPECT_TRUE(box.log().contains("file Add File(s) -> cancel")) << box.log().join('\n').toStdString();
+}
+
+// A dialog line while nothing but the idle window runs is never taken: the program
+// ends with an error naming it instead of waiting for ever.
+TEST(VelloraStart, UntakeableScriptLineEndsTheProgram)
+{
+    Sandbox box;
+    box.writeScript({"command 153", "SIGN_DIALOG press 200", "quit"});
+    QProcess p;
+    p.setProcessEnvironment(box.environment());
+    p.start(vellora());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(p.readAllStandardError().contains(
+        "nothing can take the line \"SIGN_DIALOG press 200\""));
 }

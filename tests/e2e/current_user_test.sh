@@ -12,7 +12,7 @@ cp "$PGP" "$PGPPATH/pgp.exe"
 
 prog=$T/prog
 mkdir -p "$prog"
-for f in vellora libvellkit.so pgp.pif vellora.pif; do cp "$VELLORA_PROGRAM_DIR/$f" "$prog/"; done
+for f in vellora libvellkit.so libvellkitui.so pgp.pif vellora.pif; do cp "$VELLORA_PROGRAM_DIR/$f" "$prog/"; done
 export PATH="$VELLORA_PROGRAM_DIR:/usr/bin:/bin" QT_QPA_PLATFORM=offscreen TZ=UTC
 export VELLORA_SCRIPT=$T/script VELLORA_LOG=$T/log
 run() { # run <script lines...>: the program with a fresh script and log

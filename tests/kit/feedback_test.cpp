@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "fixture.h"
 
 #include <QFile>
@@ -91,15 +92,19 @@ TEST_F(Feedback, CursorFramesAndSoundsWithAnApplication)
     char arg0[] = "kit_test";
     char *argv[] = {arg0, nullptr};
     QGuiApplication app(argc, argv);
+    // The desktop library is found, and with an application but no widgets no box is asked.
+    ASSERT_NE(kit::desktop(), nullptr);
+    EXPECT_FALSE(kit::desktop()->canAsk());
     for (int i = 0; i < 15; ++i) {
         // Each frame is a real 32x32 image.
         QPixmap frame(QStringLiteral(":/vellkit/CUR%1.png").arg(i % 14 + 1));
         EXPECT_EQ(frame.size(), QSize(32, 32));
     }
     _WaitCursor(); // makes the cursors and sets one
-    // Playback without an audio device neither blocks nor fails the call.
-    _PlayClick();
-    _PlayWind();
+    // Playback without an audio device neither blocks nor fails the call; the sound
+    // module beside the program is found.
+    EXPECT_EQ(_PlayClick(), 1);
+    EXPECT_EQ(_PlayWind(), 1);
     EXPECT_EQ(WEP(0), 1);
 }
 

@@ -95,14 +95,16 @@ TEST_F(FileOps, ShortWritesAreReported)
     EXPECT_TRUE(left.substr(32768, 50000 - 32768) == std::string(50000 - 32768, '\0'));
     EXPECT_TRUE(left.substr(50000) == pattern(100000).substr(50000));
 
+    // The other writers leave nothing of a failed write (more on a full disk elsewhere).
     write("c/src", pattern(100000));
     EXPECT_EQ(inChildWithSizeLimit(50000, [] { return int(_Copy("c:\\src", "c:\\dst", 1)); }), 3);
-    EXPECT_EQ(read("c/dst").size(), 50000u) << "the part written stays";
-    EXPECT_NE(inChildWithSizeLimit(50000, [] { return int(_Append("c:\\src", "c:\\dst")); }), 0);
-    EXPECT_EQ(read("c/src").size(), 100000u);
+    EXPECT_FALSE(exists("c/dst"));
+    write("c/tail", pattern(10));
+    EXPECT_EQ(inChildWithSizeLimit(50000, [] { return int(_Append("c:\\src", "c:\\tail")); }), 3);
+    EXPECT_TRUE(read("c/src") == pattern(100000));
     write("c/part.bin", pattern(5000));
-    EXPECT_NE(inChildWithSizeLimit(2000, [] { return int(_Split("c:\\part.bin", 3)); }), 0);
-    EXPECT_EQ(read("c/part.000").size(), 2000u);
+    EXPECT_EQ(inChildWithSizeLimit(2000, [] { return int(_Split("c:\\part.bin", 3)); }), 3);
+    EXPECT_FALSE(exists("c/part.000"));
     EXPECT_FALSE(exists("c/part.001"));
 }
 
@@ -201,6 +203,21 @@ TEST_F(FileOps, AppendAndItsFailures)
     write("c/self", "abc");
     EXPECT_EQ(_Append("c:\\self", "C:\\SELF"), 0);
     EXPECT_EQ(read("c/self"), "abc");
+}
+
+TEST_F(FileOps, LargeFilesCrossEveryChunk)
+{
+    // Past the 8 MB of a kernel copy call and the 1 MB of a read: onto an empty file
+    // and a page-aligned end the kernel copies, onto any other end reads and writes do.
+    const std::string data = pattern((8 << 20) + 4097);
+    write("c/big.bin", data);
+    EXPECT_EQ(_Copy("c:\\big.bin", "d:\\out\\big.bin", 1), 0);
+    EXPECT_TRUE(read("d/out/big.bin") == data);
+    for (const std::string &head : {std::string("head-"), std::string(4096, 'h')}) {
+        write("c/target", head);
+        EXPECT_EQ(_Append("c:\\target", "c:\\big.bin"), 0);
+        EXPECT_TRUE(read("c/target") == head + data) << head.size();
+    }
 }
 
 TEST_F(FileOps, SplitPartNamesAndLengths)

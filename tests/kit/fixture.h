@@ -19,11 +19,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Bytes that follow no pattern, the same for the same seed.
+inline std::string randomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char &c : s)
+        c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
 
 class KitTest : public ::testing::Test {
 protected:
@@ -102,6 +113,16 @@ protected:
         for (std::string l; std::getline(in, l);)
             lines.push_back(l);
         return lines;
+    }
+
+    // The boxes of the log.
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &l : log())
+            if (l.rfind("box ", 0) == 0)
+                out.push_back(l);
+        return out;
     }
 
     fs::path root;

@@ -30,6 +30,22 @@ for n in 0 1 17 65535 65537 262145; do
     "$PGP" szg.gpg -z secret -o sz.out +force </dev/null >/dev/null 2>&1 && cmp -s sz.out sz.dat || fail "gpg -c of $n bytes"
 done
 ok "conventional sizes"
+# Public-key messages of such sizes both ways, in each cipher family (AES on our own
+# packets, CAST5 through librnp), and to two keys at once.
+for n in 0 17 262145; do
+    head -c $n /dev/urandom >pk.dat
+    for set in "+compress=off" "+compress=on +cipher=AES128" "+cipher=CAST5"; do
+        # shellcheck disable=SC2086
+        "$PGP" -e pk.dat kh $set +force </dev/null >/dev/null 2>&1 &&
+            $GP -d pk.pgp 2>/dev/null | cmp -s - pk.dat || fail "gpg reads -e of $n bytes ($set)"
+        "$PGP" pk.pgp -z pass -o pk.out +force </dev/null >/dev/null 2>&1 && cmp -s pk.out pk.dat || fail "-e of $n bytes back ($set)"
+    done
+done
+ok "public-key sizes"
+# Uncompressed to a known length: no more framing than GnuPG writes.
+$G -e -r kh --compress-algo none --cipher-algo AES256 -o pkg.gpg pk.dat
+"$PGP" -e pk.dat kh +compress=off +force </dev/null >/dev/null 2>&1
+[ "$(stat -c %s pk.pgp)" -le "$(stat -c %s pkg.gpg)" ] && ok "-e framing" || fail "-e writes $(stat -c %s pk.pgp) bytes, gpg $(stat -c %s pkg.gpg)"
 # A changed byte is caught by the modification detection code.
 cp u.pgp flip.pgp; printf 'X' | dd of=flip.pgp bs=1 seek=50000 conv=notrunc 2>/dev/null
 rm -f flip; expect_rc "changed ciphertext" 1 "$PGP" flip.pgp -z secret
@@ -116,4 +132,14 @@ expect_rc "-ca split" 0 "$PGP" -ca big.dat -z secret +armorlines=100
 [ -s big.as1 ] && [ -s big.as2 ] && [ ! -e big.asc ] && ok "parts written" || fail "armour parts"
 rm -f big.dat; expect_rc "decrypt from the first part" 0 "$PGP" big.as1 -z secret
 [ "$(stat -c %s big)" = 60000 ] && ok "parts joined" || fail "parts joined"
+
+# To two keys at once: each of them reads it.
+make_key 1024 "Second Holder <sh@example.org>" pass2
+export GNUPGHOME=$T/g
+$G --import "$PGPPATH/secring.pgp" 2>/dev/null
+head -c 70000 /dev/urandom >two.dat
+expect_rc "-e to two keys" 0 "$PGP" -e two.dat kh sh +compress=off
+rm -f two; expect_rc "the second key reads it" 0 "$PGP" two.pgp -z pass2
+cmp -s two two.dat && ok "second recipient's plaintext" || fail "second recipient's plaintext"
+$GP -d two.pgp 2>/dev/null | cmp -s - two.dat && ok "gpg reads it with the first key" || fail "gpg, two recipients"
 finish

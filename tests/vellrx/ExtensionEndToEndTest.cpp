@@ -2,6 +2,8 @@
 // its own, and its PGP Configuration and Password Generator driven by script.
 #include "Sandbox.h"
 
+#include "platform/windows/windows.h"
+
 #include <gtest/gtest.h>
 
 using e2e::Sandbox;
@@ -125,8 +127,8 @@ TEST(Extension, ASecondStartOfTheSameModeOpensNoSecondWindow)
     Sandbox box;
     box.writeScript({
         "command 177",
-        "command 177",
-        "command 180",
+        "in \"Vellora 1.4d\" command 177",
+        "in \"Vellora 1.4d\" command 180",
         "in \"PGP Configuration\" list",
         "in \"Password Generator\" list",
         "in \"Vellora 1.4d\" quit",
@@ -174,4 +176,23 @@ TEST(Extension, ManualEditionOpensTheConfigurationInTheTextEditor)
                 << box.log().join('\n').toStdString();
         }
     }
+}
+
+TEST(Extension, KeyManagerWithoutPgpShowsTheMainProgramsBoxAndEnds)
+{
+    Sandbox box;
+    // The main program started with pgp.exe; it has gone since.
+    box.enterRuntime();
+    box.writeScript({});
+    QProcess *vellora = box.start(Sandbox::program("vellora"));
+    ASSERT_TRUE(e2e::waitUntil([&] { return platform::windows::findWindow("Vellora 1.4d") != 0; }, 30000));
+    QFile::remove(box.pgpDir() + "/pgp.exe");
+    for (const char *line : {"command 114", "box No", "in \"Vellora 1.4d\" list", "in \"Vellora 1.4d\" quit"})
+        box.appendScript(line);
+    EXPECT_TRUE(Sandbox::finish(vellora, 60000).finished);
+    const QStringList boxes = box.log().filter("box ");
+    ASSERT_EQ(boxes.size(), 1) << box.log().join('\n').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("box Vellora|ERROR : Can't find pgp.exe !")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith("|stop|YesNo -> No")) << boxes[0].toStdString();
+    EXPECT_TRUE(box.log().filter("pane").isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -228,6 +229,32 @@ TEST_F(DosfsTest, PerDriveCurrentDirectories)
     EXPECT_EQ(fs::current_path(), box.path("d"));
 }
 
+// Another copy of this state in the process (the kit's) changes the working
+// directory: the current drive and directory follow it; other drives keep theirs.
+TEST_F(DosfsTest, CurrentDirectoryFollowsTheProcess)
+{
+    box.write("c/Pgp/k.pgp", "");
+    box.write("d/Out/o.txt", "");
+    std::string drives = "C=" + box.path("c").string() + ";D=" + box.path("d").string();
+    ::setenv("VELLORA_DRIVES", drives.c_str(), 1);
+    fs::current_path(box.path("c"));
+    dosfs::reloadDriveMap();
+    ASSERT_TRUE(dosfs::changeDirectory("c:\\pgp"));
+    ASSERT_TRUE(dosfs::changeDirectory("d:\\out"));
+
+    fs::current_path(box.path("d"));
+    EXPECT_EQ(dosfs::currentDrive(), 'D');
+    EXPECT_EQ(dosfs::currentDirectory(), "d:\\");
+    EXPECT_EQ(dosfs::fullPath("o.txt"), "d:\\o.txt");
+    EXPECT_EQ(dosfs::currentDirectory('c'), "c:\\Pgp");
+
+    fs::current_path(box.path("c/Pgp"));
+    EXPECT_EQ(dosfs::toNative("k.pgp").value_or(""), box.path("c/Pgp/k.pgp").string());
+    // Outside every drive: the state stays as it was.
+    fs::current_path("/");
+    EXPECT_EQ(dosfs::currentDirectory(), "c:\\Pgp");
+}
+
 // A drive root reached through a symbolic link still covers the real paths
 // that the working directory and the program's own path give.
 TEST_F(DosfsTest, RootBehindSymlink)
@@ -299,6 +326,44 @@ TEST_F(DosfsTest, ReadOnlyFilesRefuseWriting)
     int h = dosfs::lopen("c:\\ro.txt", dosfs::OfRead);
     EXPECT_GE(h, 0);
     EXPECT_EQ(dosfs::lclose(h), 0);
+}
+
+// A replacing writer takes the name only on commit; it is refused where lcreat is.
+TEST_F(DosfsTest, ReplacingWriter)
+{
+    standardDrives();
+    box.write("c/ro.txt", "keep", fs::perms(0444));
+    fs::create_directories(box.path("c/dir"));
+    ASSERT_EQ(::mkfifo(box.path("c/fifo").c_str(), 0644), 0);
+    for (const char *refused : {"c:\\ro.txt", "c:\\dir", "c:\\fifo", "q:\\x.txt", "c:\\nodir\\x"}) {
+        platform::AtomicFile f;
+        EXPECT_FALSE(dosfs::createReplacing(refused, f)) << refused;
+    }
+    EXPECT_EQ(Sandbox::read(box.path("c/ro.txt")), "keep");
+
+    // Not committed: the old bytes stay and nothing else is left in the directory.
+    box.write("c/old.txt", "old", fs::perms(0640));
+    {
+        platform::AtomicFile f;
+        ASSERT_TRUE(dosfs::createReplacing("c:\\OLD.TXT", f));
+        EXPECT_TRUE(f.write("new"));
+        EXPECT_EQ(Sandbox::read(box.path("c/old.txt")), "old");
+    }
+    // Committed, also after close(): the new bytes, the old mode; through a link, the target.
+    fs::create_symlink(box.path("c/old.txt"), box.path("c/link"));
+    {
+        platform::AtomicFile f;
+        ASSERT_TRUE(dosfs::createReplacing("c:\\link", f));
+        EXPECT_TRUE(f.write("new") && f.close() && f.commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(box.path("c/link")));
+    EXPECT_EQ(Sandbox::read(box.path("c/old.txt")), "new");
+    EXPECT_EQ(fs::status(box.path("c/old.txt")).permissions(), fs::perms(0640));
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(box.path("c")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dir", "fifo", "link", "old.txt", "ro.txt"}));
 }
 
 TEST_F(DosfsTest, DosDatesAndTimes)

@@ -1,6 +1,7 @@
 // The dialogs' tests run from a program directory of their own: the process
-// copies itself beside a copy of libvellkit.so into a temporary directory and
-// runs that copy, so recip.lst, the dictionaries and pgp.pif are the test's own.
+// copies itself beside copies of libvellkit.so and libvellkitui.so into a temporary
+// directory and runs that copy, so recip.lst, the dictionaries and pgp.pif are the
+// test's own.
 // Inside, a private desktop (TestEnvironment), scripted boxes and dialogs, and
 // the PGP directory c:\pgp.
 #pragma once
@@ -43,7 +44,8 @@ inline void runFromOwnProgramDirectory(char **argv)
     const fs::path dir = tmpl;
     const fs::path self = fs::read_symlink("/proc/self/exe");
     fs::copy_file(self, dir / self.filename());
-    fs::copy_file(self.parent_path() / "libvellkit.so", dir / "libvellkit.so");
+    for (const char *library : {"libvellkit.so", "libvellkitui.so"})
+        fs::copy_file(self.parent_path() / library, dir / library);
     ::setenv("DIALOG_TEST_PROGRAM_DIR", dir.c_str(), 1);
     const std::string copy = (dir / self.filename()).string();
     const pid_t child = ::fork();

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(list.selectedPositions().empty());
     }
 
-    // Enter on an entry whose file has no application: the box, owned by the List.
+    // Enter on an entry whose file has no application: the box, owned by the List, once.
     void openWithoutAssociation()
     {
         const QString root = testenv::isolate();
@@ -106,6 +106,8 @@ private slots:
         w.list()->setCurrentRow(0);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The release of a Return that closed a box elsewhere opens nothing.
+        QTest::keyRelease(w.list(), Qt::Key_Return);
         QTest::keyClick(w.list(), Qt::Key_Return);
         qunsetenv("VELLORA_SCRIPT");
         qunsetenv("VELLORA_LOG");

@@ -23,25 +23,8 @@ QString dosName(int i)
     return QStringLiteral("c:\\many\\f%1.txt").arg(i, 5, 10, QLatin1Char('0'));
 }
 
-void writeScript(const QStringList &lines)
-{
-    const QString root = testenv::isolate();
-    QFile::remove(root + "/script.txt.pos");
-    QFile::remove(root + "/log.txt");
-    QFile f(root + "/script.txt");
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write((lines.join('\n') + '\n').toUtf8());
-    qputenv("VELLORA_SCRIPT", QFile::encodeName(root + "/script.txt"));
-    qputenv("VELLORA_LOG", QFile::encodeName(root + "/log.txt"));
-}
-
-QStringList logLines()
-{
-    QFile f(testenv::isolate() + "/log.txt");
-    return f.open(QIODevice::ReadOnly)
-               ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
-               : QStringList();
-}
+using testenv::logLines;
+using testenv::writeScript;
 
 // Counts the paints of a widget, and those while the window says it is loading.
 class PaintCounter : public QObject {

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace testenv {
 
 namespace {
-QTemporaryDir *rootDir = nullptr;
+// Removed, with all that a test left in it, when the process ends.
+std::unique_ptr<QTemporaryDir> rootDir;
 
 void set(const char *name, const QString &value)
 {
@@ -20,7 +22,7 @@ void set(const char *name, const QString &value)
 QString isolate()
 {
     if (!rootDir) {
-        rootDir = new QTemporaryDir(); // lives to the end of the process
+        rootDir = std::make_unique<QTemporaryDir>();
         const QString root = rootDir->path();
         for (const char *sub : {"home", "config", "data", "runtime"})
             QDir().mkpath(root + "/" + sub);
@@ -57,6 +59,25 @@ void writeIni(const QByteArray &text)
     }
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
+}
+
+void writeScript(const QStringList &lines)
+{
+    const QString root = isolate();
+    QFile::remove(root + "/script.txt.pos");
+    QFile::remove(root + "/log.txt");
+    QFile f(root + "/script.txt");
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write((lines.join('\n') + '\n').toUtf8());
+    qputenv("VELLORA_SCRIPT", QFile::encodeName(root + "/script.txt"));
+    qputenv("VELLORA_LOG", QFile::encodeName(root + "/log.txt"));
+}
+
+QStringList logLines()
+{
+    QFile f(isolate() + "/log.txt");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                       : QStringList();
 }
 
 } // namespace testenv

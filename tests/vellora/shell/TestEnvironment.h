@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace testenv {
 
@@ -13,5 +14,10 @@ QString isolate();
 QString iniPath();
 QByteArray readIni();
 void writeIni(const QByteArray &text);
+
+// Points VELLORA_SCRIPT at a new script of these lines and VELLORA_LOG at a new log.
+void writeScript(const QStringList &lines);
+// The lines of that log so far.
+QStringList logLines();
 
 } // namespace testenv

@@ -1,0 +1,7 @@
+#include "OperationState.h"
+
+OperationState &operationState()
+{
+    static OperationState state;
+    return state;
+}

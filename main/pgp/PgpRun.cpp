@@ -1,0 +1,61 @@
+#include "PgpRun.h"
+
+#include "Program.h"
+#include "Settings.h"
+
+#include "vellkit.h"
+
+#include "platform/dosfs/dosfs.h"
+#include "platform/exec/exec.h"
+#include "platform/windows/windows.h"
+
+#include <span>
+#include <string>
+
+namespace windows = platform::windows;
+
+bool runPgpAndWait(std::string_view commandLine, bool alsoDashTitle)
+{
+    _MovePif(0);
+    const unsigned started = platform::exec::winExec(commandLine, platform::exec::SwShowNormal);
+    // A program that could not be started shows no window: nothing to wait for.
+    const pid_t pid = started > 31 ? platform::exec::lastStartedPid() : 0;
+    if (pid > 0 && windows::waitForTitleServing(kPgpTitle, true, pid)) {
+        if (settings().alwaysOnTop != 0)
+            if (const windows::Hwnd hwnd = windows::findWindow(kPgpTitle))
+                windows::setTopmost(hwnd, true);
+        for (;;) {
+            windows::waitForTitleServing(kPgpTitle, false, pid);
+            if (!alsoDashTitle || !windows::findWindow(kPgpDashTitle))
+                break;
+            windows::waitForTitleServing(kPgpDashTitle, false);
+            if (!windows::findWindow(kPgpTitle))
+                break;
+        }
+    }
+    _RemovePif(0);
+    return pid > 0;
+}
+
+bool runPgpBatchFile(std::string_view pgpCommandLine, bool alsoDashTitle)
+{
+    namespace dosfs = platform::dosfs;
+    _GoHome();
+    const std::string batch = program().programDirectory + "vellora.bat";
+    // Text mode: CR LF after each line but the last; every text as it stands.
+    std::string text = "@";
+    text += pgpCommandLine;
+    text += "\r\n@pause\r\n@del ";
+    text += batch;
+    const int handle = dosfs::lcreat(batch);
+    if (handle < 0)
+        return false;
+    const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+    const bool written = dosfs::lwrite(handle, bytes) == static_cast<long>(bytes.size());
+    const bool ran = dosfs::lclose(handle) == 0 && written && runPgpAndWait("vellora.bat", alsoDashTitle);
+    // The batch deletes itself as its last line; a window closed before that line
+    // (or a run that never started) must not leave it behind.
+    if (dosfs::exists(batch))
+        dosfs::removeFile(batch);
+    return ran;
+}
