@@ -25,17 +25,18 @@ QString errorBox(const QString &text)
     return "box Vellora 1.4d Installation|" + text + "|information|OK -> OK";
 }
 
-// The files an installation must hold: the distribution build's stripped copies.
+// The files an installation must hold: the targets of the table the distribution build
+// wrote, as its stripped copies.
 QStringList stagedFiles()
 {
     QStringList files;
-    QDirIterator it(stageDir(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(stageDir()).relativeFilePath(path);
-        if (rel != "distribution.inc")
-            files << rel;
-    }
+    QFile table(stageDir() + "/distribution.inc");
+    if (!table.open(QIODevice::ReadOnly))
+        return files;
+    const QRegularExpression row("^\\{\"[^\"]+\", \"([^\"]+)\"");
+    for (const QByteArray &line : table.readAll().split('\n'))
+        if (auto m = row.match(QString::fromUtf8(line)); m.hasMatch())
+            files << m.captured(1);
     files.sort();
     return files;
 }
@@ -92,6 +93,7 @@ TEST(Install, FullInstallLeavesTheBuildsFilesAndAValidGroup)
     expected << "remove.lst";
     expected.sort();
     EXPECT_EQ(entriesIn(target, QDir::Files | QDir::Hidden), expected);
+    EXPECT_TRUE(QFileInfo(target + "/page").isDir());
     for (const QString &f : files) {
         EXPECT_TRUE(box.readFile(target + "/" + f) == box.readFile(stageDir() + "/" + f)) << f.toStdString();
         EXPECT_EQ(QFileInfo(target + "/" + f).permissions() & 0x7000, QFileInfo(stageDir() + "/" + f).permissions() & 0x7000)
