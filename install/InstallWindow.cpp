@@ -95,8 +95,7 @@ uint64_t InstallWindow::requiredBytes()
 
 int InstallWindow::aborted()
 {
-    inform(this, "Installation aborted.");
-    return 1;
+    return fail("Installation aborted.");
 }
 
 int InstallWindow::fail(const std::string &text)

@@ -27,6 +27,13 @@ endif()
 if(NOT stripped)
     file(COPY_FILE ${ORIGIN} ${STAGE})
 endif()
+# The table's mode, whatever the build's file has: it is what the installer gives.
+if(MODE STREQUAL "0755")
+    file(CHMOD ${STAGE} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+         WORLD_READ WORLD_EXECUTE)
+else()
+    file(CHMOD ${STAGE} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 
 if(KIND STREQUAL "plain")
     file(COPY_FILE ${STAGE} ${OUT}.new)

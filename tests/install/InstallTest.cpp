@@ -70,6 +70,35 @@ int validate(const QString &path, QString *output)
 
 } // namespace
 
+// Every compressed file of build/dist is SZDD that the outside tool restores to the
+// build's stripped copy.
+TEST(Distribution, EverySzddFileRestoresWithMsexpand)
+{
+    QFile table(stageDir() + "/distribution.inc");
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QRegularExpression row("^\\{\"([^\"]+)\", \"([^\"]+)\", \\d+, true\\}");
+    int compressed = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const auto m = row.match(QString::fromUtf8(line));
+        if (!m.hasMatch())
+            continue;
+        ++compressed;
+        QFile szdd(distDir() + "/" + m.captured(1));
+        ASSERT_TRUE(szdd.open(QIODevice::ReadOnly)) << m.captured(1).toStdString();
+        EXPECT_EQ(szdd.read(8), QByteArray("SZDD\x88\xf0\x27\x33", 8)) << m.captured(1).toStdString();
+        szdd.seek(0);
+        QProcess expand;
+        expand.start("msexpand", {});
+        expand.write(szdd.readAll());
+        expand.closeWriteChannel();
+        ASSERT_TRUE(expand.waitForFinished(60000));
+        QFile staged(stageDir() + "/" + m.captured(2));
+        ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(expand.readAllStandardOutput() == staged.readAll()) << m.captured(1).toStdString();
+    }
+    EXPECT_GE(compressed, 10);
+}
+
 // Into a directory two levels deep that holds every punctuation character allowed:
 // the targets equal the build's, with their modes, and the plain files carry 1996.
 TEST(Install, FullInstallLeavesTheBuildsFilesAndAValidGroup)
