@@ -18,11 +18,6 @@ namespace {
 
 // libmspack reaches files only through this table: the input by its path, the
 // output as the caller's descriptor, whose writes are counted and capped.
-struct File {
-    int fd = -1;
-    bool output = false;
-};
-
 struct System {
     mspack_system base{};
     const char *outputName = nullptr; // the name that stands for the output
@@ -49,28 +44,29 @@ System *systemOf(mspack_system *self) { return reinterpret_cast<System *>(self);
 
 // Each file remembers its system, for the counters.
 struct OpenFile {
-    File file;
-    System *system;
+    int fd = -1;
+    bool output = false;
+    System *system = nullptr;
 };
 
 mspack_file *sysOpen(mspack_system *self, const char *filename, int mode)
 {
     System *sys = systemOf(self);
-    auto *f = new OpenFile{{}, sys};
+    auto *f = new OpenFile{-1, false, sys};
     if (filename == sys->outputName) {
         if (mode != MSPACK_SYS_OPEN_WRITE) {
             delete f;
             return nullptr;
         }
-        f->file.fd = sys->outFd;
-        f->file.output = true;
+        f->fd = sys->outFd;
+        f->output = true;
     } else {
         if (mode != MSPACK_SYS_OPEN_READ) {
             delete f;
             return nullptr;
         }
-        f->file.fd = ::open(filename, O_RDONLY | O_CLOEXEC);
-        if (f->file.fd < 0) {
+        f->fd = ::open(filename, O_RDONLY | O_CLOEXEC);
+        if (f->fd < 0) {
             delete f;
             return nullptr;
         }
@@ -85,8 +81,8 @@ void sysClose(mspack_file *file)
     OpenFile *f = fileOf(file);
     if (!f)
         return;
-    if (!f->file.output && f->file.fd >= 0)
-        ::close(f->file.fd);
+    if (!f->output && f->fd >= 0)
+        ::close(f->fd);
     delete f;
 }
 
@@ -94,7 +90,7 @@ int sysRead(mspack_file *file, void *buffer, int bytes)
 {
     OpenFile *f = fileOf(file);
     for (;;) {
-        const ssize_t n = ::read(f->file.fd, buffer, static_cast<size_t>(bytes));
+        const ssize_t n = ::read(f->fd, buffer, static_cast<size_t>(bytes));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -123,10 +119,10 @@ int sysWrite(mspack_file *file, void *buffer, int bytes)
 int sysSeek(mspack_file *file, off_t offset, int mode)
 {
     const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    return ::lseek(fileOf(file)->file.fd, offset, whence) < 0 ? -1 : 0;
+    return ::lseek(fileOf(file)->fd, offset, whence) < 0 ? -1 : 0;
 }
 
-off_t sysTell(mspack_file *file) { return ::lseek(fileOf(file)->file.fd, 0, SEEK_CUR); }
+off_t sysTell(mspack_file *file) { return ::lseek(fileOf(file)->fd, 0, SEEK_CUR); }
 
 void sysMessage(mspack_file *, const char *, ...) {}
 
