@@ -1,4 +1,4 @@
-// Desktop entry values (freedesktop Desktop Entry Specification).
+// Desktop entry values, as freedesktop desktop entries write them.
 #pragma once
 
 #include <string>
@@ -7,8 +7,8 @@
 
 namespace platform::progman {
 
-// The Exec value that runs `argv` exactly: arguments quoted where the specification
-// reserves a character, '%' doubled, and the string escaped as a value. A program path
+// The Exec value that runs `argv` exactly: arguments quoted where the desktop entry
+// format reserves a character, '%' doubled, and the string escaped as a value. A program path
 // holding '%' runs through env, because GLib looks the program up before it
 // expands "%%".
 std::string execValue(const std::vector<std::string> &argv);

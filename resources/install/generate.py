@@ -2,9 +2,9 @@
 """Makes the installer's pictures (TITLE, PICTURE, INSTALL, INSTALL_ICON) and the
 sample picture bahamas.pcx. Deterministic: run it again and the files come out byte
 for byte the same.  Usage: generate.py [output directory]"""
-import importlib.util
 import math
 import os
+import runpy
 import struct
 import sys
 
@@ -12,13 +12,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = sys.argv[1] if len(sys.argv) > 1 else HERE
 
 # The library's generator writes the PNG files for both.
-_spec = importlib.util.spec_from_file_location("vellkit_generate", os.path.join(HERE, "..", "vellkit", "generate.py"))
-VELLKIT = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(VELLKIT)
+VELLKIT = runpy.run_path(os.path.join(HERE, "..", "vellkit", "generate.py"))
 
 
 def png(name, pixels):
-    VELLKIT.png(os.path.join(OUT, name), len(pixels[0]), len(pixels), pixels)
+    VELLKIT["png"](os.path.join(OUT, name), len(pixels[0]), len(pixels), pixels)
 
 
 def mix(a, b, t):

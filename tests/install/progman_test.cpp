@@ -1,5 +1,5 @@
-// Program Manager's commands on the freedesktop menu: the entries pass the
-// specification's validator, start with GLib's launcher from a directory holding every
+// Program Manager's commands on the freedesktop menu: the entries pass
+// desktop-file-validate, start with GLib's launcher from a directory holding every
 // character the installer allows, and DeleteGroup takes away exactly the group's files.
 #include "platform/progman/desktopentry.h"
 #include "platform/progman/progman.h"
