@@ -7,7 +7,11 @@
 #include "InstallingPage.h"
 #include "WelcomePage.h"
 
+#include "platform/dosfs/dosfs.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +100,37 @@ TEST(Pages, WindowIsTealWithTheTitle)
     ASSERT_EQ(title.size(), QSize(420, 50));
     EXPECT_EQ(shot.pixelColor(20 + 200, 15 + 3), title.pixelColor(200, 3));
     EXPECT_EQ(window.windowTitle(), "Vellora 1.4d Installation");
+}
+
+// The completion page's warning is due unless PGPPATH and TZ are set and pgp.exe in
+// the PGP directory can be read.
+TEST(Pages, PgpWarningRule)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("pgp"));
+    QFile exe(dir.filePath("pgp/pgp.exe"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    qputenv("VELLORA_DRIVES", ("C=" + dir.path()).toUtf8());
+    platform::dosfs::reloadDriveMap();
+    struct Case {
+        const char *pgpPath; // nullptr: unset
+        const char *tz;
+        bool installed;
+    } cases[] = {
+        {"c:\\pgp", "UTC", true},
+        {"c:\\pgp\\", "UTC", true},
+        {nullptr, "UTC", false},
+        {"c:\\pgp", nullptr, false},
+        {"", "UTC", false},
+        {"c:\\nopgp", "UTC", false},
+    };
+    for (const Case &c : cases) {
+        c.pgpPath ? qputenv("PGPPATH", c.pgpPath) : qunsetenv("PGPPATH");
+        c.tz ? qputenv("TZ", c.tz) : qunsetenv("TZ");
+        EXPECT_EQ(install::pgpInstalled(), c.installed) << (c.pgpPath ? c.pgpPath : "(unset)") << " "
+                                                        << (c.tz ? c.tz : "(unset)");
+    }
 }
 
 int main(int argc, char **argv)
