@@ -8,6 +8,7 @@
 
 #include "vellkit.h"
 
+#include "platform/base/replace.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
@@ -54,6 +55,8 @@ constexpr ButtonSpec kButtons[] = {
     {121, "&Panorama >>", 360},
     {206, "&Close", 395},
 };
+
+using platform::replaceFile;
 
 void box(QWidget *owner, const std::string &text, const char *caption, platform::dialogs::Icon icon)
 {
@@ -168,18 +171,17 @@ void KeyManagerWindow::listKeys()
         _Move((programDirectory_ + "pgp.pif").c_str(), (pgpDir + "pgp.pif").c_str(), 1);
     _GoHome();
     dosfs::removeFile("recip.tmp");
-    {
-        std::ofstream bat(nativeOf(programDirectory_ + "vellora.bat"), std::ios::binary | std::ios::trunc);
-        bat << "@" << pgpExePath_ << " -kc\r\n"
-            << "@cls\r\n"
-            << "@" << pgpExePath_ << " -kvc > dump.tmp\r\n"
-            << "@echo #VelloraSeparator >> dump.tmp\r\n"
-            << "@" << pgpExePath_ << " -kc >> dump.tmp\r\n"
-            << "@ren dump.tmp recip.tmp\r\n"
-            << "@del " << programDirectory_ << "vellora.bat > nul";
-    }
+    const std::string batch = "@" + pgpExePath_ + " -kc\r\n"
+                              "@cls\r\n"
+                              "@" + pgpExePath_ + " -kvc > dump.tmp\r\n"
+                              "@echo #VelloraSeparator >> dump.tmp\r\n"
+                              "@" + pgpExePath_ + " -kc >> dump.tmp\r\n"
+                              "@ren dump.tmp recip.tmp\r\n"
+                              "@del " + programDirectory_ + "vellora.bat > nul";
+    // A batch not written whole is never run.
     bool ran = false;
-    if (exec::winExec("vellora.bat", exec::SwShowNormal) > 31) {
+    if (replaceFile(nativeOf(programDirectory_ + "vellora.bat"), batch)
+        && exec::winExec("vellora.bat", exec::SwShowNormal) > 31) {
         const pid_t pid = exec::lastStartedPid();
         if (profile::getInt("Settings", "NT4", 0, "vellora.ini") != 0) {
             dialogs::messageBox(nullptr, "Click on Ok to continue...", "Vellora", dialogs::Icon::None,
@@ -231,21 +233,11 @@ void KeyManagerWindow::listKeys()
 
 void KeyManagerWindow::writeRecipients(const KeyListing &listing)
 {
-    // Replaced whole: a reader never sees half a list.
-    const std::string target = nativeOf(programDirectory_ + "recip.lst");
-    const std::string temp = target + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const std::string &name : recipientNames(listing))
-            out << name << "\r\n";
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return;
-        }
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-        std::remove(temp.c_str());
+    // Replaced whole: a reader never sees half a list, and a failed write keeps the old one.
+    std::string text;
+    for (const std::string &name : recipientNames(listing))
+        text += name + "\r\n";
+    replaceFile(nativeOf(programDirectory_ + "recip.lst"), text);
 }
 
 pid_t KeyManagerWindow::startPgp(const std::string &commandLine, const char *caption)
@@ -374,9 +366,9 @@ void KeyManagerWindow::addFromClipboard()
         return;
     }
     const std::string dump = programDirectory_ + "~cbdump.tmp";
-    {
-        std::ofstream out(nativeOf(dump), std::ios::binary | std::ios::trunc);
-        out.write(block->data(), static_cast<std::streamsize>(block->size()));
+    if (!replaceFile(nativeOf(dump), *block)) {
+        box(this, "The file \"" + dump + "\" could not be written !", caption, platform::dialogs::Icon::Stop);
+        return;
     }
     const bool added = runKeyCommand(pgpExePath_ + " -ka " + fileOperand(dump), true, caption);
     platform::dosfs::removeFile(dump);

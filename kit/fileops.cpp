@@ -58,6 +58,8 @@ bool pageAligned(int fd)
 // Copies `length` bytes from the current offset of `in` to that of `out` (`buffer`
 // holds kChunk bytes). The kernel copies whole pages fastest; onto an offset inside a
 // page (an append) it splits every page in two, and large reads and writes win.
+// What is written starts for the disk at once, so that the sync that makes a copy
+// or an append safe has little left to wait for.
 CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
 {
     bool kernel = pageAligned(in) && pageAligned(out);
@@ -78,6 +80,7 @@ CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
             if (n == 0)
                 return ReadFailed; // the source ended early
             length -= n;
+            ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
             feedback(cursor);
             continue;
         }
@@ -90,6 +93,7 @@ CopyResult stream(int in, int out, int64_t length, char *buffer, bool cursor)
         feedback(cursor);
         if (!platform::writeAll(out, std::string_view(buffer, want)))
             return WriteFailed;
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
         length -= n;
     }
     return Ok;
@@ -276,18 +280,15 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
 
     // Every part is finished under a temporary name; they take their names together
     // once all are whole, so a failed split leaves no part and replaces none.
-    std::vector<platform::AtomicFile> parts;
+    platform::AtomicFiles parts;
     auto createPart = [&]() {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%03zu", parts.size());
         const std::string name = stem + digits;
         if (sameFile(in.get(), name))
             return false; // the part's name is the source's own: never overwrite it
-        platform::AtomicFile part;
-        if (!dosfs::createReplacing(name, part))
-            return false;
-        parts.push_back(std::move(part));
-        return true;
+        platform::AtomicFile *part = parts.next();
+        return part && dosfs::createReplacing(name, *part);
     };
     if (!createPart())
         return OpenFailed;
@@ -295,8 +296,6 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
     int64_t inPart = 0;
     while (remaining > 0) {
         if (inPart == partBytes) {
-            if (!parts.back().close())
-                return WriteFailed;
             if (!createPart())
                 return OpenFailed;
             inPart = 0;
@@ -307,8 +306,5 @@ extern "C" int16_t _Split(const char *path, int16_t partSize)
         inPart += chunk;
         remaining -= chunk;
     }
-    for (platform::AtomicFile &part : parts)
-        if (!part.commit())
-            return WriteFailed;
-    return Ok;
+    return parts.commit() ? Ok : WriteFailed;
 }

@@ -81,8 +81,8 @@ int16_t encode(const std::string &input, const std::string &output, int16_t spli
         return fail("Input and output filename must differ !");
     if (!mayOverwrite(name))
         return 1;
-    std::vector<platform::AtomicFile> parts(1);
-    if (!dosfs::createReplacing(name, parts.back()))
+    platform::AtomicFiles parts;
+    if (!dosfs::createReplacing(name, *parts.next()))
         return fail("Cannot open output file " + name + " !");
 
     const kit::uu::Table table = tableInForce();
@@ -135,12 +135,14 @@ int16_t encode(const std::string &input, const std::string &output, int16_t spli
         if (count == 0)
             break;
         if (linesPerPart > 0 && line >= linesPerPart) {
-            if (!flush() || !parts.back().close())
+            if (!flush())
                 return writeError();
             const int number = static_cast<int>(parts.size()) + 1;
             const std::string partName = kit::uu::partName(name, number);
-            parts.emplace_back();
-            if (!dosfs::createReplacing(partName, parts.back()))
+            platform::AtomicFile *part = parts.next();
+            if (!part)
+                return writeError();
+            if (!dosfs::createReplacing(partName, *part))
                 return fail("Cannot open output file " + partName + " !");
             text = "part " + std::to_string(number) + "\n" + header;
             line = 3;
@@ -150,10 +152,7 @@ int16_t encode(const std::string &input, const std::string &output, int16_t spli
             " file(s)\n";
     if (!flush())
         return writeError();
-    for (platform::AtomicFile &part : parts)
-        if (!part.commit())
-            return writeError();
-    return 0;
+    return parts.commit() ? 0 : writeError();
 }
 
 // An input file of the decoder.

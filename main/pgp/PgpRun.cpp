@@ -9,7 +9,6 @@
 #include "platform/exec/exec.h"
 #include "platform/windows/windows.h"
 
-#include <span>
 #include <string>
 
 namespace windows = platform::windows;
@@ -47,12 +46,10 @@ bool runPgpBatchFile(std::string_view pgpCommandLine, bool alsoDashTitle)
     text += pgpCommandLine;
     text += "\r\n@pause\r\n@del ";
     text += batch;
-    const int handle = dosfs::lcreat(batch);
-    if (handle < 0)
-        return false;
-    const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-    const bool written = dosfs::lwrite(handle, bytes) == static_cast<long>(bytes.size());
-    const bool ran = dosfs::lclose(handle) == 0 && written && runPgpAndWait("vellora.bat", alsoDashTitle);
+    // Never half a batch file under its name: a full disk makes no run at all.
+    platform::AtomicFile file;
+    const bool written = dosfs::createReplacing(batch, file) && file.write(text) && file.commit();
+    const bool ran = written && runPgpAndWait("vellora.bat", alsoDashTitle);
     // The batch deletes itself as its last line; a window closed before that line
     // (or a run that never started) must not leave it behind.
     if (dosfs::exists(batch))

@@ -13,7 +13,6 @@
 #include "platform/exec/exec.h"
 #include "platform/shell/shell.h"
 
-#include <span>
 
 namespace dlg = platform::dialogs;
 namespace dosfs = platform::dosfs;
@@ -78,12 +77,10 @@ void dosPrompt()
 {
     _GoHome();
     const std::string batch = dosPromptBatch(program().pgpExePath, program().programDirectory);
-    const int file = dosfs::lcreat("vellora.bat");
-    if (file >= 0) {
-        dosfs::lwrite(file, std::as_bytes(std::span(batch.data(), batch.size())));
-        dosfs::lclose(file);
-    }
-    platform::exec::winExec("vellora.bat", platform::exec::SwShowNormal);
+    // A batch file not written whole is not run, nor is one left from before.
+    platform::AtomicFile file;
+    if (dosfs::createReplacing("vellora.bat", file) && file.write(batch) && file.commit())
+        platform::exec::winExec("vellora.bat", platform::exec::SwShowNormal);
 }
 
 void stayTuned(MainWindow &window)

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -128,11 +128,17 @@ bool AtomicFile::write(std::string_view data)
     return true;
 }
 
-bool AtomicFile::close()
+void AtomicFile::finish()
+{
+    if (fd_ >= 0)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool AtomicFile::closeFile(bool withSync)
 {
     if (fd_ < 0)
         return pending_;
-    const bool synced = (!wipe_ || ::fchmod(fd_, mode_) == 0) && ::fsync(fd_) == 0;
+    const bool synced = (!wipe_ || ::fchmod(fd_, mode_) == 0) && (!withSync || ::fsync(fd_) == 0);
     const bool closed = ::close(std::exchange(fd_, -1)) == 0;
     if (synced && closed)
         return true;
@@ -142,12 +148,13 @@ bool AtomicFile::close()
     return false;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::sync()
 {
-    if (!pending_)
-        return false;
-    if (!close())
-        return false;
+    return closeFile(true);
+}
+
+bool AtomicFile::rename()
+{
     if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
         const int err = errno;
         discard();
@@ -155,7 +162,52 @@ bool AtomicFile::commit()
         return false;
     }
     pending_ = false;
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!pending_ || !sync() || !rename())
+        return false;
     syncDirectory(directoryOf(destination_));
+    return true;
+}
+
+AtomicFile *AtomicFiles::next()
+{
+    if (!files_.empty())
+        files_.back().finish();
+    // An older one is closed; the file system's sync at the end takes its data.
+    if (files_.size() >= kOpen && !files_[files_.size() - kOpen].closeFile(false))
+        return nullptr;
+    return &files_.emplace_back();
+}
+
+bool AtomicFiles::commit()
+{
+    std::vector<std::string> directories;
+    for (AtomicFile &f : files_) {
+        if (!f.pending_)
+            return false;
+        const std::string dir = directoryOf(f.destination_);
+        if (std::find(directories.begin(), directories.end(), dir) == directories.end())
+            directories.push_back(dir);
+    }
+    // One sync of each file system for all the files, rather than one for each file:
+    // a journal commit each is what a split of many parts would wait for.
+    for (const std::string &dir : directories) {
+        UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dirFd.get() < 0 || ::syncfs(dirFd.get()) != 0)
+            return false;
+    }
+    for (AtomicFile &f : files_)
+        if (!f.closeFile(false))
+            return false;
+    for (AtomicFile &f : files_)
+        if (!f.rename())
+            return false;
+    for (const std::string &dir : directories)
+        syncDirectory(dir);
     return true;
 }
 

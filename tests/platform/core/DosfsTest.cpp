@@ -349,12 +349,12 @@ TEST_F(DosfsTest, ReplacingWriter)
         EXPECT_TRUE(f.write("new"));
         EXPECT_EQ(Sandbox::read(box.path("c/old.txt")), "old");
     }
-    // Committed, also after close(): the new bytes, the old mode; through a link, the target.
+    // Committed, also after sync(): the new bytes, the old mode; through a link, the target.
     fs::create_symlink(box.path("c/old.txt"), box.path("c/link"));
     {
         platform::AtomicFile f;
         ASSERT_TRUE(dosfs::createReplacing("c:\\link", f));
-        EXPECT_TRUE(f.write("new") && f.close() && f.commit());
+        EXPECT_TRUE(f.write("new") && f.sync() && f.commit());
     }
     EXPECT_TRUE(fs::is_symlink(box.path("c/link")));
     EXPECT_EQ(Sandbox::read(box.path("c/old.txt")), "new");
