@@ -13,14 +13,11 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/exec/exec.h"
-#include "platform/help/help.h"
 #include "platform/profile/profile.h"
 #include "platform/script/idle.h"
 #include "platform/windows/windows.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cstdio>
@@ -104,8 +101,7 @@ KeyManagerWindow::KeyManagerWindow(std::string pgpExePath, QWidget *parent)
     keys_->setProperty("ctlId", 100);
     keys_->setFont(stockfonts::varFont());
     keys_->setUniformItemSizes(true);
-    keys_->viewport()->installEventFilter(this);
-    keys_->installEventFilter(this);
+    watchListReleases(keys_);
     signatures_ = new QListWidget(this);
     signatures_->setGeometry(21, 310, 325, 100);
     signatures_->setProperty("ctlId", 101);
@@ -116,24 +112,7 @@ KeyManagerWindow::KeyManagerWindow(std::string pgpExePath, QWidget *parent)
     keys_->setFocus();
 }
 
-bool KeyManagerWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == keys_->viewport() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        showSelected();
-    } else if (watched == keys_ && event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            showSelected();
-        } else if (key == Qt::Key_F1) {
-            platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex);
-            return true;
-        }
-    }
-    return ToolWindow::eventFilter(watched, event);
-}
-
-void KeyManagerWindow::listClicked(int)
+void KeyManagerWindow::listReleased()
 {
     showSelected();
 }

@@ -27,10 +27,9 @@ public:
 protected:
     void buttonCommand(int id) override;
     QListWidget *toolList() const override { return keys_; }
-    void listClicked(int index) override;
+    void listReleased() override;
     std::vector<std::string> panes() const override;
     void paintTool(QPainter &painter) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Starts PGP in its DOS window; 0 when it could not start (the box is shown).

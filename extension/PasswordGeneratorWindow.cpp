@@ -45,6 +45,17 @@ constexpr PaintedText kTexts[] = {
     {30, 290, "4. Click here to generate the password :"},
 };
 
+// Dark grey along the top and left, white along the bottom and right.
+void paintSunken(QPainter &painter, const QRect &r)
+{
+    painter.setPen(QColor(127, 127, 127));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(Qt::white);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+}
+
 void box(QWidget *owner, const char *text, platform::dialogs::Icon icon)
 {
     platform::dialogs::messageBox(owner, text, kCaption, icon, platform::dialogs::Buttons::OK);
@@ -255,29 +266,17 @@ void PasswordGeneratorWindow::paintTool(QPainter &painter)
     for (const PaintedText &t : kTexts)
         painter.drawText(t.x, t.y + ascent, QString::fromLatin1(t.text));
 
-    // The sunken white box of the length.
-    painter.setPen(QColor(127, 127, 127));
-    painter.drawLine(204, 66, 245, 66);
-    painter.drawLine(204, 66, 204, 86);
-    painter.setPen(Qt::white);
-    painter.drawLine(204, 86, 245, 86);
-    painter.drawLine(245, 66, 245, 86);
+    // The sunken white box of the length, and the sunken frame of the animation.
+    paintSunken(painter, QRect(QPoint(204, 66), QPoint(245, 86)));
     painter.fillRect(QRect(QPoint(206, 69), QPoint(229, 84)), Qt::white);
     painter.setPen(Qt::black);
     painter.drawLine(205, 68, 229, 68);
     painter.drawLine(205, 68, 205, 85);
     painter.drawText(210, 70 + ascent, QString::number(length_));
-
-    // The sunken frame of the animation.
-    painter.setPen(QColor(127, 127, 127));
-    painter.drawLine(289, 159, 344, 159);
-    painter.drawLine(289, 159, 289, 214);
+    paintSunken(painter, QRect(QPoint(289, 159), QPoint(344, 214)));
     painter.setPen(Qt::black);
     painter.drawLine(290, 160, 343, 160);
     painter.drawLine(290, 160, 290, 213);
-    painter.setPen(Qt::white);
-    painter.drawLine(289, 214, 344, 214);
-    painter.drawLine(344, 159, 344, 214);
 
     paintSeparator(painter, 10, 369, 330);
     if (frame_ >= 0 && frame_ < static_cast<int>(frames_.size()))

@@ -6,10 +6,8 @@
 #include "vellkit.h"
 
 #include "platform/dialogs/dialogs.h"
-#include "platform/help/help.h"
 #include "platform/shell/shell.h"
 
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 
@@ -57,32 +55,14 @@ PgpConfigWindow::PgpConfigWindow(QWidget *parent)
         list_->addItem(QString::fromLatin1(p.name));
     list_->setCurrentRow(-1);
     list_->clearSelection();
-    list_->viewport()->installEventFilter(this);
-    list_->installEventFilter(this);
+    watchListReleases(list_);
     addButton(301, QStringLiteral("Manual &Edition"), QRect(10, 244, 80, 25));
     addButton(302, QStringLiteral("&Modify"), QRect(169, 244, 80, 25));
     addButton(206, QStringLiteral("&Close"), QRect(259, 244, 80, 25));
     list_->setFocus();
 }
 
-bool PgpConfigWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        showSelected();
-    } else if (watched == list_ && event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            showSelected();
-        else if (key == Qt::Key_F1) {
-            platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex);
-            return true;
-        }
-    }
-    return ToolWindow::eventFilter(watched, event);
-}
-
-void PgpConfigWindow::listClicked(int)
+void PgpConfigWindow::listReleased()
 {
     showSelected();
 }

@@ -28,10 +28,9 @@ public:
 protected:
     void buttonCommand(int id) override;
     QListWidget *toolList() const override { return list_; }
-    void listClicked(int index) override;
+    void listReleased() override;
     std::vector<std::string> panes() const override;
     void paintTool(QPainter &painter) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void modify();

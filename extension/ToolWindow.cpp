@@ -5,6 +5,7 @@
 #include "SystemMenu.h"
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/help/help.h"
 #include "platform/profile/profile.h"
 #include "platform/script/script.h"
 #include "platform/windows/windows.h"
@@ -125,7 +126,29 @@ void ToolWindow::postQuit()
     emit quitPosted(0);
 }
 
-void ToolWindow::listClicked(int) {}
+void ToolWindow::watchListReleases(QListWidget *list)
+{
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
+}
+
+bool ToolWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    QListWidget *list = toolList();
+    if (list && watched == list->viewport() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        listReleased();
+    } else if (list && watched == list && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            listReleased();
+        } else if (key == Qt::Key_F1) {
+            platform::help::winHelp("VELLORA.HLP", platform::help::HelpIndex);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void ToolWindow::paintSeparator(QPainter &painter, int x0, int x1, int y)
 {
@@ -190,7 +213,7 @@ void ToolWindow::scriptSelect(const std::vector<int> &indexes)
     if (!list || indexes.size() != 1 || indexes[0] < 0 || indexes[0] >= list->count())
         platform::script::fail("the window \"" + windowTitle().toStdString() + "\" has no list entry to select");
     list->setCurrentRow(indexes[0]);
-    listClicked(indexes[0]);
+    listReleased();
 }
 
 void ToolWindow::scriptDrop(const std::vector<std::string> &)

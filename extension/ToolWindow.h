@@ -49,8 +49,11 @@ protected:
     virtual void buttonCommand(int id);
     // The tool's list box, if it has one (scripted `select` clicks it).
     virtual QListWidget *toolList() const { return nullptr; }
-    // A click on entry `index` of the tool's list, as the left button's release.
-    virtual void listClicked(int index);
+    // The left button or Enter released over the tool's list (also a scripted select):
+    // the tool shows the selected entry. F1 released there opens the help's index.
+    virtual void listReleased() {}
+    // Watches `list` for those releases; call once its tool list exists.
+    void watchListReleases(QListWidget *list);
     // The values the window paints, in painting order (logged at `list`).
     virtual std::vector<std::string> panes() const { return {}; }
     virtual void paintTool(QPainter &painter) = 0;
@@ -58,6 +61,7 @@ protected:
     static void paintSeparator(QPainter &painter, int x0, int x1, int y);
 
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;

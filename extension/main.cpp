@@ -2,6 +2,8 @@
 // Generator, one per run, beside a running main program.
 #include "ExtensionStart.h"
 
+#include "platform/clipboard/clipboard.h"
+
 #include <QApplication>
 #include <string>
 
@@ -20,5 +22,8 @@ int main(int argc, char **argv)
             arguments += ' ';
         arguments += argv[i];
     }
-    return runExtension(arguments);
+    const int code = runExtension(arguments);
+    // A key extracted to the clipboard outlives the Key Manager.
+    platform::clipboard::keepAfterExit();
+    return code;
 }

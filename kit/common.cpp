@@ -88,13 +88,16 @@ int openDos(std::string_view dosPath, int flags, int mode)
 
 int openRegular(std::string_view dosPath)
 {
-    int fd = openDos(dosPath, O_RDONLY);
+    // Non-blocking until it is known to be a file: opening a pipe would wait for a writer.
+    int fd = openDos(dosPath, O_RDONLY | O_NONBLOCK);
     struct stat st{};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
         errno = EISDIR;
         return -1;
     }
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

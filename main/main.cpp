@@ -5,6 +5,7 @@
 #include "Tools.h"
 
 #include "platform/base/paths.h"
+#include "platform/clipboard/clipboard.h"
 #include "platform/images/images.h"
 #include "platform/windows/windows.h"
 
@@ -61,5 +62,8 @@ int main(int argc, char **argv)
     installTools(window);
     window.setupWindow();
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // A text we put on the clipboard (as after a switch) outlives the program.
+    platform::clipboard::keepAfterExit();
+    return code;
 }

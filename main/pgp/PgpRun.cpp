@@ -9,14 +9,20 @@
 #include "platform/exec/exec.h"
 #include "platform/windows/windows.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace windows = platform::windows;
 
-bool runPgpAndWait(std::string_view commandLine, bool alsoDashTitle)
+bool runPgpAndWait(std::string_view commandLine, bool alsoDashTitle, bool privateFiles)
 {
     _MovePif(0);
+    // Only the started program gets the mask: the files we move keep their modes.
+    const mode_t oldMask = privateFiles ? ::umask(077) : 0;
     const unsigned started = platform::exec::winExec(commandLine, platform::exec::SwShowNormal);
+    if (privateFiles)
+        ::umask(oldMask);
     // A program that could not be started shows no window: nothing to wait for.
     const pid_t pid = started > 31 ? platform::exec::lastStartedPid() : 0;
     if (pid > 0 && windows::waitForTitleServing(kPgpTitle, true, pid)) {

@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "StockFonts.h"
 #include "SystemMenu.h"
+#include "ToolCommands.h"
 
 #include "vellkit.h"
 
@@ -332,7 +333,10 @@ void MainWindow::command(int id)
         platform::exec::winExec("vellrx.exe /pg", platform::exec::SwShowNormal);
         break;
     default:
-        runHandler(id);
+        // The clipboard and file tools are wired in before any handler, so that a
+        // start switch finds its command.
+        if (!runToolCommand(*this, id))
+            runHandler(id);
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include "ClientArea.h"
 #include "DropDialog.h"
 #include "FileDrivers.h"
+#include "FileManagement.h"
 #include "FileListBox.h"
 #include "ListEntries.h"
 #include "Program.h"
@@ -176,8 +177,11 @@ void MainWindow::takeDroppedFile(const std::string &path)
     case cmd::SignCheck:
         runFileCommand(*this, id, true);
         break;
+    case cmd::Wipe:
+        wipeDroppedFile(*this, program().currentFile);
+        break;
     default:
-        // Wipe of this one file arrives with the file tools; Cancel adds nothing.
+        // Cancel adds nothing.
         break;
     }
 }

@@ -17,4 +17,11 @@ std::optional<std::string> textBlock();
 // False when there is no clipboard to write to.
 bool setText(std::string_view bytes);
 
+// Called as a program ends: when it owns the clipboard's text, the text outlives
+// it. A running clipboard manager takes it over (Qt hands it over as the
+// application goes); without one a detached keeper (the program `clipkeep`)
+// serves it until another program takes the clipboard. Returns once the keeper
+// owns the text, or has failed to.
+void keepAfterExit();
+
 } // namespace platform::clipboard

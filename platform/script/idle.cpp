@@ -358,3 +358,15 @@ std::vector<std::string> listLines(const std::vector<std::string> &entries, cons
 }
 
 } // namespace platform::script
+
+void platform::script::closeWhenScriptEnds(QWidget *window)
+{
+    if (!scripted())
+        return;
+    auto *timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [window] {
+        if (!peekLine())
+            window->close();
+    });
+    timer->start(250);
+}

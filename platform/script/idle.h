@@ -33,6 +33,10 @@ public:
 // An idle line that names no known verb is left for the next taker.
 void installIdleDriver(QWidget *window, IdleHandler *handler);
 
+// A viewer started under a script has nobody to close it: it closes once the
+// script has no line left. Does nothing without a script.
+void closeWhenScriptEnds(QWidget *window);
+
 // While one lives, the window is not idle: work that yields to the event loop
 // (the kit's copies, a wait for PGP) takes no script line meant for afterwards.
 class BusyScope {

@@ -3,11 +3,10 @@
 
 #include "platform/base/paths.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/script/script.h"
+#include "platform/script/idle.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -33,14 +32,6 @@ int main(int argc, char **argv)
     platform::windows::registerWindow(&viewer);
     viewer.show();
 
-    // A scripted run has nobody to close the viewer: it ends with the script.
-    QTimer scriptEnd;
-    if (platform::script::scripted()) {
-        QObject::connect(&scriptEnd, &QTimer::timeout, [&] {
-            if (!platform::script::peekLine())
-                viewer.close();
-        });
-        scriptEnd.start(250);
-    }
+    platform::script::closeWhenScriptEnds(&viewer);
     return app.exec();
 }

@@ -105,7 +105,8 @@ TEST_F(PgpTools, ReminderAtStart)
         {"never with 0", "2026-12-22", "0", {}, {}, {}, "0"},
         {"day 430 after day 400", "1997-03-05", "400", {}, {}, {}, "400"},
         {"day 431 after day 400", "1997-03-06", "400", {"box No"}, {}, {kReminder + "No"}, "400"},
-        {"also with a switch", "2026-12-22", "11283", {"box No"}, {"/sc"}, {kReminder + "No"}, "11283"},
+        // The switch's command comes first: it finds no text on the clipboard.
+        {"also with a switch", "2026-12-22", "11283", {"box OK", "box No"}, {"/sc"}, {kReminder + "No"}, "11283"},
         {"1995", "1995-06-01", "400", {"box OK"}, {}, {kBadDate}, "400"},
         {"past the 16-bit day count", "2085-09-17", "400", {"box OK"}, {}, {kBadDate}, "400"},
         {"the last 16-bit day", "2085-09-16", "32766", {}, {}, {}, "32766"},

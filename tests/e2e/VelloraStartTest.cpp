@@ -233,7 +233,10 @@ TEST(VelloraStart, SecondStartActivatesTheFirst)
     const Sandbox::Result r = Sandbox::finish(first);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(box.log(), QStringList{"list 0"});
+    // The switch's own run found no text on its (empty) clipboard.
+    EXPECT_EQ(box.log(), (QStringList{"script ended",
+                                      "box Sign Clipboard|There is no text in the clipboard !|exclamation|OK -> OK",
+                                      "list 0"}));
 }
 
 // The window waits for its next line without polling: a line that another process
@@ -259,6 +262,7 @@ struct SwitchCase {
     const char *name;
     QStringList args;
     bool normal; // a normal start that takes the idle lines; else it ends by itself
+    const char *noText = ""; // the switch's command finds no text on the empty clipboard
 };
 
 class SwitchTest : public ::testing::TestWithParam<SwitchCase> {};
@@ -267,17 +271,20 @@ TEST_P(SwitchTest, OnlyTheExactSwitchEndsTheProgram)
 {
     const SwitchCase &c = GetParam();
     Sandbox box;
-    box.writeScript({"list", "quit"});
+    box.writeScript(c.normal ? QStringList{"list", "quit"} : QStringList{"box OK"});
     const Sandbox::Result r = box.run(vellora(), c.args);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(box.log(), c.normal ? QStringList{"list 0"} : QStringList{});
+    EXPECT_EQ(box.log(), c.normal ? QStringList{"list 0"}
+                                  : QStringList{QString("box %1|exclamation|OK -> OK").arg(c.noText)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, SwitchTest,
-    ::testing::Values(SwitchCase{"ec", {"/ec"}, false}, SwitchCase{"dc", {"/dc"}, false},
-                      SwitchCase{"sc", {"/sc"}, false}, SwitchCase{"Capitals", {"/EC"}, true},
+    ::testing::Values(SwitchCase{"ec", {"/ec"}, false, "Encrypt Clipboard|There is no text in the clipboard !"},
+                      SwitchCase{"dc", {"/dc"}, false, "Decrypt Clipboard|There is no PGP text in the clipboard !"},
+                      SwitchCase{"sc", {"/sc"}, false, "Sign Clipboard|There is no text in the clipboard !"},
+                      SwitchCase{"Capitals", {"/EC"}, true},
                       SwitchCase{"SecondWord", {"/ec", "x"}, true},
                       SwitchCase{"LeadingBlank", {" /ec"}, true}),
     [](const auto &info) { return std::string(info.param.name); });

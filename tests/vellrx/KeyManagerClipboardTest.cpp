@@ -3,12 +3,23 @@
 // by xclip and imported into GnuPG. Needs DISPLAY and xclip (else skipped, 77).
 #include "KeyManagerSandbox.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using e2e::Sandbox;
 using KeyManagerClipboard = e2e::KeyManagerSandbox;
 
 namespace {
+
+// Whether a process runs the program `path` (its keeper hand-over may outlast vellora).
+bool running(const QString &path)
+{
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == path)
+            return true;
+    return false;
+}
 
 QByteArray clipboardText()
 {
@@ -41,14 +52,16 @@ TEST_F(KeyManagerClipboard, AddsFromAndExtractsToTheClipboard)
         "in \"Key Manager\" list",
     });
     QProcess *vellora = box.start(programDir + "/vellora");
-    // The extraction is on the clipboard while the Key Manager runs.
     ASSERT_TRUE(e2e::waitUntil([&] { return box.log().filter("list ").size() == 2; }, 60000))
         << box.log().join('\n').toStdString();
-    const QByteArray extracted = clipboardText();
     box.appendScript("in \"Key Manager\" command 206");
     box.appendScript("in \"Vellora 1.4d\" quit");
     const Sandbox::Result r = Sandbox::finish(vellora, 60000);
     EXPECT_TRUE(r.finished);
+    // Read after both programs have ended: the extracted key outlives them.
+    EXPECT_TRUE(e2e::waitUntil([&] { return !running(programDir + "/vellrx"); }, 30000));
+    QByteArray extracted;
+    e2e::waitUntil([&] { return (extracted = clipboardText()).startsWith("-----BEGIN"); }, 10000);
     const QStringList log = box.log();
     EXPECT_TRUE(log.contains("entry Dan")) << log.join('\n').toStdString();
     EXPECT_TRUE(extracted.startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----")) << extracted.toStdString();
@@ -122,6 +135,7 @@ TEST_F(KeyManagerClipboard, ExtractionsUpTo256KiBReachTheClipboard)
         box.appendScript("in \"Key Manager\" command 206");
         box.appendScript("in \"Vellora 1.4d\" quit");
         EXPECT_TRUE(Sandbox::finish(vellora, 60000).finished);
+        EXPECT_TRUE(e2e::waitUntil([&] { return !running(programDir + "/vellrx"); }, 30000));
         if (size == 262144) {
             EXPECT_EQ(text, QByteArray(size, 'k'));
         } else {

@@ -10,7 +10,7 @@
 
 namespace e2e {
 
-inline const QStringList kProgramFiles = {"vellora", "vellrx", "libvellkit.so", "doswindow"};
+inline const QStringList kProgramFiles = {"vellora", "vellrx", "libvellkit.so", "doswindow", "clipkeep"};
 
 class KeyManagerSandbox : public ::testing::Test {
 protected:

@@ -20,13 +20,13 @@ TEST(PasswordGeneratorPointer, RealMovesFeedTheCollection)
     const QByteArray taken = QByteArray::number(box.readFile(box.scriptPath()).size()) + " ";
     ASSERT_TRUE(e2e::waitUntil([&] { return box.readFile(box.scriptPath() + ".pos").startsWith(taken); }, 30000))
         << box.readFile(box.scriptPath() + ".pos").toStdString();
-    QTest::qWait(300);
-    for (int i = 0; i < 200 && !box.log().join('\n').contains("Enough data"); ++i) {
+    // The box that ends the collection is answered as soon as it shows. Moves that
+    // arrive together may be taken as one reading: move until the collection is full.
+    box.appendScript("box OK");
+    for (int i = 0; i < 4000 && !box.log().join('\n').contains("Enough data"); ++i) {
         QProcess::execute("xdotool", {"mousemove", QString::number(100 + (i * 37) % 800), QString::number(80 + (i * 53) % 600)});
-        if (i % 20 == 19)
-            QTest::qWait(50);
-        if (i == 120)
-            box.appendScript("box OK");
+        if (i % 10 == 9)
+            QTest::qWait(20);
     }
     box.appendScript("in \"Password Generator\" command 205");
     box.appendScript("box OK");

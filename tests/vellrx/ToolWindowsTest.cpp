@@ -45,6 +45,22 @@ std::string referencePassword(const MouseSamples &samples, uint32_t tick, int le
     return out;
 }
 
+// Answers the boxes of a test from a script of its own while it lives.
+class BoxScript {
+public:
+    explicit BoxScript(const QByteArray &lines)
+    {
+        QFile script(dir_.filePath("script"));
+        if (script.open(QIODevice::WriteOnly))
+            script.write(lines);
+        qputenv("VELLORA_SCRIPT", script.fileName().toLocal8Bit());
+    }
+    ~BoxScript() { qunsetenv("VELLORA_SCRIPT"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
 } // namespace
 
 class ToolWindowsTest : public QObject {
@@ -96,15 +112,11 @@ private slots:
         QCOMPARE(w.frame(), 42);
         // The last frame's second reading (x 86, y 172) is sample 0; the box that
         // follows is answered by the script.
-        QTemporaryDir dir;
-        QFile script(dir.filePath("script"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("box OK\n");
-        script.close();
-        qputenv("VELLORA_SCRIPT", script.fileName().toLocal8Bit());
-        w.cursorReading(p + QPoint(85, 170));
-        w.cursorReading(p + QPoint(86, 172));
-        qunsetenv("VELLORA_SCRIPT");
+        {
+            BoxScript answers("box OK\n");
+            w.cursorReading(p + QPoint(85, 170));
+            w.cursorReading(p + QPoint(86, 172));
+        }
         QVERIFY(!w.collecting());
         QVERIFY(w.samplesReady());
         QCOMPARE(w.samples()[0], static_cast<int16_t>(p.x() + 86 + p.y() + 172));
@@ -159,19 +171,13 @@ private slots:
         else if (auto *combo = qobject_cast<QComboBox *>(field))
             combo->setCurrentText(typed);
         // A refused OK shows the box (answered by the script); then give up with Cancel.
-        QTemporaryDir dir;
-        QFile script(dir.filePath("script"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("box OK\n");
-        script.close();
-        qputenv("VELLORA_SCRIPT", script.fileName().toLocal8Bit());
+        BoxScript answers("box OK\n");
         QTimer::singleShot(0, [&dialog] {
             qobject_cast<QPushButton *>(platform::dialogs::control(&dialog, 169))->click();
             if (dialog.isVisible())
                 qobject_cast<QPushButton *>(platform::dialogs::control(&dialog, 2))->click();
         });
         dialog.exec();
-        qunsetenv("VELLORA_SCRIPT");
         QCOMPARE(data.ok, ok);
         if (ok)
             QCOMPARE(QString::fromStdString(data.entry1), entry1);
