@@ -1,19 +1,14 @@
 #include "StockFonts.h"
 
+#include "platform/windows/stockfont.h"
+
 #include <QFontMetricsF>
 
 namespace stockfonts {
 
 QFont varFont()
 {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    // The 1996 font is narrow: the count zone has about 100 pixels for its text.
-    font.setStretch(80);
-    // A crisp bitmap-like look, as the desktop's system font had.
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
+    return platform::windows::ansiVarFont();
 }
 
 QFont fixedFont()

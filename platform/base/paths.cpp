@@ -45,14 +45,18 @@ std::string getEnv(const char *name, bool *isSet)
     return value ? std::string(value) : std::string();
 }
 
+std::string configHome() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
+
+std::string dataHome() { return xdgDir("XDG_DATA_HOME", ".local/share"); }
+
 std::string windowsDirectory()
 {
-    return ensureDirectory(xdgDir("XDG_CONFIG_HOME", ".config") + "/vellora");
+    return ensureDirectory(configHome() + "/vellora");
 }
 
 std::string dataDirectory()
 {
-    return ensureDirectory(xdgDir("XDG_DATA_HOME", ".local/share") + "/vellora");
+    return ensureDirectory(dataHome() + "/vellora");
 }
 
 std::string systemDirectory()

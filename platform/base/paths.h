@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME themselves (defaults ~/.config, ~/.local/share),
+// not created. Native paths.
+std::string configHome();
+std::string dataHome();
+
 // $XDG_CONFIG_HOME/vellora (default ~/.config/vellora), created on demand. Native path.
 std::string windowsDirectory();
 

@@ -2,6 +2,8 @@
 // real pgp.exe in its DOS window, driven by the script; GnuPG reads what came out.
 #include "PgpFixture.h"
 
+#include "platform/windows/windows.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -368,4 +370,28 @@ TEST(PgpStart, NoDosWindowIsReported)
                           "window did not open.|stop|OK -> OK"});
     EXPECT_EQ(PgpTest::lastList(log), QStringList{"a.txt"});
     EXPECT_TRUE(QFile::exists(dir + "/pgp.pif"));
+}
+
+// "Don't Close" in the settings: PGP's window stays after a real run, as the
+// inactive window of the 1996 desktop, and the operation still ends.
+TEST_F(PgpTest, DontCloseLeavesTheInactiveWindow)
+{
+    write("p.txt", kPlain);
+    box.enterRuntime();
+    box.writeIni(kIni);
+    box.writeScript({"command 115", "SETTINGS_DIALOG 137=1 press 141", "drop c:\\p.txt", "command 190",
+                     "ENCRYPT_DIALOG press 230",
+                     QString("PASSWORD2_DIALOG 125=%1 126=%1 press 141").arg(kConventionalPass), "box OK", "list"});
+    QProcess *vellora = box.start(programDir + "/vellora");
+    ASSERT_TRUE(waitUntil([&] { return !box.log().filter("list ").isEmpty(); }, 120000))
+        << box.log().join('\n').toStdString();
+    const platform::windows::Hwnd inactive = platform::windows::findWindow("Inactive Pretty Good Privacy");
+    EXPECT_NE(inactive, 0u);
+    EXPECT_EQ(platform::windows::findWindow("Pretty Good Privacy"), 0u);
+    platform::windows::postClose(inactive);
+    box.appendScript("quit");
+    EXPECT_TRUE(Sandbox::finish(vellora, 60000).finished);
+    EXPECT_EQ(box.readFile(programDir + "/pgp.pif").at(99), '\x00');
+    EXPECT_TRUE(gpg({"-d", home() + "/p.pgp"}, kConventionalPass).out == kPlain);
+    EXPECT_TRUE(box.log().contains(infoBox("Encryption", "Encryption completed !"))) << box.log().join('\n').toStdString();
 }

@@ -21,7 +21,9 @@ TEST(ShippedDictionaries, OneLowerCaseWordPerLine)
         const std::string data = shipped(name);
         EXPECT_LT(data.size(), 1536u * 1024);
         if (name == "personal.dct") {
-            EXPECT_TRUE(data.empty());
+            // The user's own words: none yet, only the header (16 bytes at least, so
+            // that the distribution's compressor takes it whole).
+            EXPECT_EQ(data, "#vellora-personal\r\n");
             continue;
         }
         ASSERT_FALSE(data.empty());

@@ -5,7 +5,8 @@
 #   places.dct    miscfiles     /usr/share/misc/countries, cities.dat (one-word names)
 #   misc.dct      john-data     /usr/share/john/password.lst
 #   computer.dct  computer.txt  (our own list of computing words)
-#   personal.dct  empty, the user's own words
+#   personal.dct  the user's own words: only its header, long enough for the
+#                 distribution's compressor, which garbles files under 16 bytes
 # Each file: a first line naming its source as one '#' word, then one lower-case
 # ASCII word per line, no blanks, no duplicates, CR LF line ends.
 # Needs: apt-get install wamerican miscfiles john-data
@@ -29,4 +30,4 @@ zcat -f /usr/share/dict/propernames* | emit names.dct miscfiles
 } | grep -v ' ' | emit places.dct miscfiles
 grep -v '^#!comment' /usr/share/john/password.lst | emit misc.dct john-data
 emit computer.dct vellora < "$here/computer.txt"
-: > "$out/personal.dct"
+emit personal.dct vellora-personal < /dev/null
