@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdlib>
 #include <stdexcept>
@@ -133,9 +134,12 @@ QString Sandbox::isolatedProgramDirectory(const QStringList &names)
         all << QStringLiteral("libvellkitui.so") << QStringLiteral("libvellorasound.so");
     for (const QString &name : all) {
         const QString target = dir + "/" + name;
-        // A hard link where the file system allows it: the programs are large.
+        // A hard link where the file system allows it: the programs are large. Small
+        // files (the PIFs) are copied, as programs write them in place and a link
+        // would change the build's own.
+        const bool large = QFileInfo(program(name)).size() > (1 << 20);
         if (!QFile::exists(target) &&
-            ::link(QFile::encodeName(program(name)).constData(), QFile::encodeName(target).constData()) != 0 &&
+            (!large || ::link(QFile::encodeName(program(name)).constData(), QFile::encodeName(target).constData()) != 0) &&
             !QFile::copy(program(name), target))
             throw std::runtime_error("cannot copy " + name.toStdString());
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
