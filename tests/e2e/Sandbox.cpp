@@ -134,15 +134,17 @@ QString Sandbox::isolatedProgramDirectory(const QStringList &names)
         all << QStringLiteral("libvellkitui.so") << QStringLiteral("libvellorasound.so");
     for (const QString &name : all) {
         const QString target = dir + "/" + name;
-        // A hard link where the file system allows it: the programs are large. Small
-        // files (the PIFs) are copied, as programs write them in place and a link
-        // would change the build's own.
-        const bool large = QFileInfo(program(name)).size() > (1 << 20);
+        // A hard link where the file system allows it for the programs, which are
+        // large and never written; data files (the PIFs) are written in place, so
+        // they are copies, or a test would change the build's own.
+        const bool executable = QFileInfo(program(name)).isExecutable() && !name.endsWith(".pif");
         if (!QFile::exists(target) &&
-            (!large || ::link(QFile::encodeName(program(name)).constData(), QFile::encodeName(target).constData()) != 0) &&
-            !QFile::copy(program(name), target))
+            !(executable && ::link(QFile::encodeName(Sandbox::program(name)).constData(),
+                                QFile::encodeName(target).constData()) == 0) &&
+            !QFile::copy(Sandbox::program(name), target))
             throw std::runtime_error("cannot copy " + name.toStdString());
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+        if (executable)
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
     }
     env_.insert("PATH", "/usr/bin:/bin");
     return dir;

@@ -213,3 +213,15 @@ TEST(HelpDocuments, EveryLinkHasItsTarget)
 }
 
 } // namespace
+
+// The program group's "PGP Startup Guide" is context 302 of the help as DOS text.
+TEST(HelpDocuments, StartupGuideIsTheHelpsContextAsText)
+{
+    QFile f(ToolsSandbox::program("") + "pgpstart.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("PGP Startup Guide\r\n\r\n")) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains("export PGPPATH=\"$HOME/pgp\"\r\n"));
+    EXPECT_FALSE(text.contains('<') && text.contains("</"));
+    EXPECT_EQ(text.count("\n"), text.count("\r\n"));
+}
