@@ -2,6 +2,7 @@
 // reads what is left after vellora has ended, the real pgp.exe runs in its DOS
 // window, GnuPG reads and writes the PGP side. Needs DISPLAY and xclip (else 77).
 #include "PgpFixture.h"
+#include "X11TestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 using namespace e2e;
 
@@ -294,9 +294,5 @@ TEST_F(ClipboardTest, SaveClipboardContentsAndView)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xclip").isEmpty())
-        return 77;
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return e2e::runX11Tests(argc, argv, {"xclip"});
 }

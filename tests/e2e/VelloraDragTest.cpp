@@ -2,12 +2,12 @@
 // (text/uri-list) onto the vellora window while xdotool moves the pointer, as a
 // person would with a file manager. Needs DISPLAY and xdotool (else skipped, 77).
 #include "Sandbox.h"
+#include "X11TestMain.h"
 
 #include <QCoreApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -195,9 +195,5 @@ TEST(DragTest, FilesDraggedFromAnotherProgramJoinTheList)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
-        return 77;
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return e2e::runX11Tests(argc, argv, {"xdotool"});
 }

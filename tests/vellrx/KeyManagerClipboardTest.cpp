@@ -2,10 +2,10 @@
 // put there by xclip is added, and a key extracted to the clipboard is read back
 // by xclip and imported into GnuPG. Needs DISPLAY and xclip (else skipped, 77).
 #include "KeyManagerSandbox.h"
+#include "X11TestMain.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 using e2e::Sandbox;
 using KeyManagerClipboard = e2e::KeyManagerSandbox;
@@ -151,8 +151,5 @@ TEST_F(KeyManagerClipboard, ExtractionsUpTo256KiBReachTheClipboard)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xclip").isEmpty())
-        return 77;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return e2e::runX11Tests(argc, argv, {"xclip"});
 }

@@ -1,8 +1,8 @@
 // The Password Generator fed by the real pointer under X11: xdotool moves it across
 // the screen while the bomb burns. Needs DISPLAY and xdotool (else skipped, 77).
 #include "Sandbox.h"
+#include "X11TestMain.h"
 
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,9 +42,5 @@ TEST(PasswordGeneratorPointer, RealMovesFeedTheCollection)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
-        return 77;
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return e2e::runX11Tests(argc, argv, {"xdotool"});
 }
