@@ -1,28 +1,31 @@
 #include "platform/doswindow/DosScreen.h"
 
-#include <vterm.h>
+#include <algorithm>
+#include <cstring>
 
 namespace platform::doswindow {
+
+const VTermStateCallbacks DosScreen::kCallbacks = [] {
+    VTermStateCallbacks cb{};
+    cb.putglyph = &DosScreen::onPutGlyph;
+    cb.movecursor = &DosScreen::onMoveCursor;
+    cb.scrollrect = &DosScreen::onScrollRect;
+    cb.erase = &DosScreen::onErase;
+    cb.setpenattr = &DosScreen::onSetPenAttr;
+    cb.settermprop = &DosScreen::onSetTermProp;
+    cb.setlineinfo = &DosScreen::onSetLineInfo;
+    return cb;
+}();
 
 DosScreen::DosScreen(QObject *parent) : QObject(parent)
 {
     vt_ = vterm_new(kRows, kColumns);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, &DosScreen::onOutput, this);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = [] {
-        VTermScreenCallbacks cb{};
-        cb.damage = &DosScreen::onDamage;
-        cb.movecursor = &DosScreen::onMoveCursor;
-        cb.settermprop = [](VTermProp prop, VTermValue *val, void *user) {
-            return DosScreen::onSetTermProp(int(prop), val, user);
-        };
-        cb.sb_pushline = &DosScreen::onPushLine;
-        return cb;
-    }();
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
-    vterm_screen_reset(screen_, 1);
+    state_ = vterm_obtain_state(vt_);
+    vterm_state_set_callbacks(state_, &kCallbacks, this);
+    vterm_state_reset(state_, 1);
+    dirty_ = false;
 }
 
 DosScreen::~DosScreen()
@@ -35,7 +38,10 @@ void DosScreen::write(std::string_view bytes)
     if (bytes.empty())
         return;
     vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
+    if (dirty_) {
+        dirty_ = false;
+        emit changed();
+    }
 }
 
 void DosScreen::writeLine(std::string_view text)
@@ -84,44 +90,37 @@ void DosScreen::character(char32_t c, bool ctrl, bool alt)
     vterm_keyboard_unichar(vt_, uint32_t(c), VTermModifier(mod));
 }
 
-DosScreen::Cell DosScreen::convert(const VTermScreenCell &c) const
+DosScreen::Cell DosScreen::cellOf(const Glyph &g, bool reverse)
 {
     Cell cell;
-    cell.ch = c.chars[0] ? char32_t(c.chars[0]) : U' ';
-    if (c.chars[0] == uint32_t(-1))
-        cell.ch = 0; // right half of a wide character
-    VTermColor fg = c.fg, bg = c.bg;
-    if (VTERM_COLOR_IS_DEFAULT_FG(&fg)) {
-        cell.fg = defaultForeground();
-    } else {
-        vterm_screen_convert_color_to_rgb(screen_, &fg);
-        cell.fg = QColor(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
-    }
-    if (VTERM_COLOR_IS_DEFAULT_BG(&bg)) {
-        cell.bg = defaultBackground();
-    } else {
-        vterm_screen_convert_color_to_rgb(screen_, &bg);
-        cell.bg = QColor(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
-    }
-    cell.bold = c.attrs.bold;
-    cell.reverse = c.attrs.reverse;
+    cell.ch = g.ch == kWideTail ? 0 : g.ch ? g.ch : U' ';
+    const auto colour = [](std::uint32_t c, const QColor &byDefault) {
+        return c == kDefaultColour ? byDefault : QColor(int(c >> 16), int((c >> 8) & 0xff), int(c & 0xff));
+    };
+    cell.fg = colour(g.fg, defaultForeground());
+    cell.bg = colour(g.bg, defaultBackground());
+    cell.bold = g.attrs & kBold;
+    cell.reverse = bool(g.attrs & kReverse) != reverse;
     return cell;
+}
+
+DosScreen::Row DosScreen::rowOf(const Line &l, bool reverse)
+{
+    Row r;
+    r.reserve(kColumns);
+    for (const Glyph &g : l)
+        r.push_back(cellOf(g, reverse));
+    return r;
 }
 
 DosScreen::Row DosScreen::row(int visibleRow, int offset) const
 {
     // Row r of the view `offset` lines back: scroll-back lines above the live screen.
-    const int back = int(scrollBack_.size());
+    const int back = int(backCount_);
     const int index = visibleRow - std::min(offset, back);
     if (index < 0)
-        return scrollBack_[std::size_t(back + index)];
-    Row r(kColumns);
-    for (int col = 0; col < kColumns; ++col) {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen_, VTermPos{index, col}, &c);
-        r[std::size_t(col)] = convert(c);
-    }
-    return r;
+        return rowOf(backLine(std::size_t(back + index)), false);
+    return rowOf(line(index), reverseScreen_);
 }
 
 int DosScreen::cursorRow() const
@@ -164,17 +163,66 @@ QString DosScreen::screenText() const
 QString DosScreen::allText() const
 {
     QStringList lines;
-    for (const Row &r : scrollBack_)
-        lines << rowText(r);
+    for (std::size_t i = 0; i < backCount_; ++i)
+        lines << rowText(rowOf(backLine(i), false));
     const QString screen = screenText();
     if (!screen.isEmpty())
         lines << screen;
     return lines.join(u'\n');
 }
 
-int DosScreen::onDamage(VTermRect, void *user)
+std::uint32_t DosScreen::packColour(VTermColor c, bool foreground) const
 {
-    emit static_cast<DosScreen *>(user)->changed();
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+        return kDefaultColour;
+    vterm_state_convert_color_to_rgb(state_, &c);
+    return std::uint32_t(c.rgb.red) << 16 | std::uint32_t(c.rgb.green) << 8 | c.rgb.blue;
+}
+
+void DosScreen::pushBack(const Line &l)
+{
+    // Stored as shown then: a later reverse screen does not reach the scroll-back.
+    Line shown = l;
+    if (reverseScreen_)
+        for (Glyph &g : shown)
+            g.attrs ^= kReverse;
+    if (back_.size() < kScrollBack) {
+        back_.push_back(shown);
+        ++backCount_;
+        return;
+    }
+    back_[backStart_] = shown;
+    backStart_ = (backStart_ + 1) % back_.size();
+}
+
+void DosScreen::erase(VTermRect rect, bool selective)
+{
+    // An erased cell takes the whole pen, as libvterm's screen does.
+    Glyph blank = pen_;
+    blank.ch = 0;
+    blank.attrs &= std::uint8_t(~kProtected);
+    for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, kRows); ++r) {
+        Line &l = line(r);
+        for (int c = std::max(rect.start_col, 0); c < std::min(rect.end_col, kColumns); ++c)
+            if (!selective || !(l[std::size_t(c)].attrs & kProtected))
+                l[std::size_t(c)] = blank;
+    }
+    dirty_ = true;
+}
+
+int DosScreen::onPutGlyph(VTermGlyphInfo *info, VTermPos pos, void *user)
+{
+    auto *self = static_cast<DosScreen *>(user);
+    if (pos.row < 0 || pos.row >= kRows || pos.col < 0 || pos.col >= kColumns)
+        return 0;
+    Line &l = self->line(pos.row);
+    Glyph &g = l[std::size_t(pos.col)];
+    g = self->pen_;
+    g.ch = info->chars[0];
+    g.attrs = std::uint8_t((g.attrs & ~kProtected) | (info->protected_cell ? kProtected : 0));
+    for (int c = pos.col + 1; c < std::min(pos.col + info->width, kColumns); ++c)
+        l[std::size_t(c)].ch = kWideTail;
+    self->dirty_ = true;
     return 1;
 }
 
@@ -182,29 +230,90 @@ int DosScreen::onMoveCursor(VTermPos, VTermPos, int visible, void *user)
 {
     auto *self = static_cast<DosScreen *>(user);
     self->cursorVisible_ = visible != 0;
-    emit self->changed();
+    self->dirty_ = true;
     return 1;
 }
 
-int DosScreen::onSetTermProp(int prop, void *value, void *user)
+int DosScreen::onScrollRect(VTermRect rect, int downward, int rightward, void *user)
+{
+    vterm_scroll_rect(rect, downward, rightward, &DosScreen::onMoveRect,
+                      [](VTermRect r, int selective, void *u) {
+                          static_cast<DosScreen *>(u)->erase(r, selective != 0);
+                          return 1;
+                      },
+                      user);
+    return 1;
+}
+
+int DosScreen::onMoveRect(VTermRect dest, VTermRect src, void *user)
 {
     auto *self = static_cast<DosScreen *>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) {
-        self->cursorVisible_ = static_cast<VTermValue *>(value)->boolean != 0;
-        emit self->changed();
+    self->dirty_ = true;
+    // Rows moved out at the top of a full-width area leave for the scroll-back.
+    if (dest.start_row == 0 && dest.start_col == 0 && dest.end_col == kColumns)
+        for (int r = 0; r < src.start_row; ++r)
+            self->pushBack(self->line(r));
+    const int downward = src.start_row - dest.start_row;
+    const int cols = src.end_col - src.start_col;
+    if (downward > 0 && cols == kColumns && dest.start_row == 0 && src.end_row == kRows) {
+        // The whole screen up: the ring turns, and the rows now at the bottom
+        // are erased next by the scroll.
+        self->top_ = (self->top_ + downward) % kRows;
+        return 1;
     }
+    const int first = downward < 0 ? dest.end_row - 1 : dest.start_row;
+    const int stop = downward < 0 ? dest.start_row - 1 : dest.end_row;
+    const int step = downward < 0 ? -1 : 1;
+    for (int r = first; r != stop; r += step)
+        std::memmove(&self->line(r)[std::size_t(dest.start_col)], &self->line(r + downward)[std::size_t(src.start_col)],
+                     std::size_t(cols) * sizeof(Glyph));
     return 1;
 }
 
-int DosScreen::onPushLine(int cols, const VTermScreenCell *cells, void *user)
+int DosScreen::onErase(VTermRect rect, int selective, void *user)
+{
+    static_cast<DosScreen *>(user)->erase(rect, selective != 0);
+    return 1;
+}
+
+int DosScreen::onSetPenAttr(VTermAttr attr, VTermValue *value, void *user)
 {
     auto *self = static_cast<DosScreen *>(user);
-    Row r(kColumns);
-    for (int i = 0; i < std::min(cols, kColumns); ++i)
-        r[std::size_t(i)] = self->convert(cells[i]);
-    self->scrollBack_.push_back(std::move(r));
-    if (self->scrollBack_.size() > kScrollBack)
-        self->scrollBack_.pop_front();
+    Glyph &pen = self->pen_;
+    const auto flag = [&](std::uint8_t bit) {
+        pen.attrs = std::uint8_t(value->boolean ? pen.attrs | bit : pen.attrs & ~bit);
+    };
+    switch (attr) {
+    case VTERM_ATTR_BOLD: flag(kBold); return 1;
+    case VTERM_ATTR_REVERSE: flag(kReverse); return 1;
+    case VTERM_ATTR_FOREGROUND: pen.fg = self->packColour(value->color, true); return 1;
+    case VTERM_ATTR_BACKGROUND: pen.bg = self->packColour(value->color, false); return 1;
+    case VTERM_N_ATTRS: return 0;
+    default: return 1; // not shown in the DOS window
+    }
+}
+
+int DosScreen::onSetTermProp(VTermProp prop, VTermValue *value, void *user)
+{
+    auto *self = static_cast<DosScreen *>(user);
+    switch (prop) {
+    case VTERM_PROP_ALTSCREEN:
+        if (value->boolean)
+            return 0; // one screen only
+        break;
+    case VTERM_PROP_REVERSE: self->reverseScreen_ = value->boolean != 0; break;
+    case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
+    default: break;
+    }
+    self->dirty_ = true;
+    return 1;
+}
+
+int DosScreen::onSetLineInfo(int row, const VTermLineInfo *now, const VTermLineInfo *before, void *user)
+{
+    // A line made double width or height keeps its left half only.
+    if (now->doublewidth && (now->doublewidth != before->doublewidth || now->doubleheight != before->doubleheight))
+        static_cast<DosScreen *>(user)->erase(VTermRect{row, row + 1, kColumns / 2, kColumns}, false);
     return 1;
 }
 

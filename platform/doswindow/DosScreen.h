@@ -1,12 +1,19 @@
 // The DOS window's screen: libvterm's emulation of the terminal the program
 // writes to, with the lines that scrolled off the top kept for scroll-back.
+//
+// libvterm parses and keeps the terminal's state (cursor, pen, modes, margins);
+// the cells are kept here, as libvterm's own screen keeps them, but with the
+// rows in a ring: a program listing thousands of lines scrolls by turning the
+// ring, not by moving the whole screen up for every line, and a line leaving
+// the top goes to the scroll-back as it is stored, converted only when shown.
 #pragma once
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 
-#include <deque>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +51,7 @@ public:
 
     // The visible screen `offset` lines back into the scroll-back (0 = live).
     Row row(int visibleRow, int offset = 0) const;
-    std::size_t scrollBackSize() const { return scrollBack_.size(); }
+    std::size_t scrollBackSize() const { return backCount_; }
     int cursorRow() const;
     int cursorColumn() const;
     bool cursorVisible() const { return cursorVisible_; }
@@ -58,22 +65,54 @@ public:
     static QColor defaultBackground() { return QColor(0, 0, 0); }
 
 signals:
+    // Once per write that changed what is shown.
     void changed();
     void keyOutput(QByteArray bytes);
 
 private:
-    static int onDamage(VTermRect rect, void *user);
+    // A cell as stored: colours as 0xRRGGBB or kDefaultColour.
+    struct Glyph {
+        char32_t ch = 0; // 0: erased, kWideTail: right half of a wide character
+        std::uint32_t fg = kDefaultColour, bg = kDefaultColour;
+        std::uint8_t attrs = 0;
+    };
+    using Line = std::array<Glyph, kColumns>;
+    static constexpr std::uint32_t kDefaultColour = 1u << 24;
+    static constexpr char32_t kWideTail = char32_t(-1);
+    enum : std::uint8_t { kBold = 1, kReverse = 2, kProtected = 4 };
+
+    static const VTermStateCallbacks kCallbacks;
+    static int onPutGlyph(VTermGlyphInfo *info, VTermPos pos, void *user);
     static int onMoveCursor(VTermPos pos, VTermPos old, int visible, void *user);
-    static int onSetTermProp(int prop, void *value, void *user);
-    static int onPushLine(int cols, const VTermScreenCell *cells, void *user);
+    static int onScrollRect(VTermRect rect, int downward, int rightward, void *user);
+    static int onMoveRect(VTermRect dest, VTermRect src, void *user);
+    static int onErase(VTermRect rect, int selective, void *user);
+    static int onSetPenAttr(VTermAttr attr, VTermValue *value, void *user);
+    static int onSetTermProp(VTermProp prop, VTermValue *value, void *user);
+    static int onSetLineInfo(int row, const VTermLineInfo *now, const VTermLineInfo *before, void *user);
     static void onOutput(const char *s, size_t len, void *user);
-    Cell convert(const VTermScreenCell &c) const;
+
+    Line &line(int r) { return screen_[std::size_t((top_ + r) % kRows)]; }
+    const Line &line(int r) const { return screen_[std::size_t((top_ + r) % kRows)]; }
+    const Line &backLine(std::size_t i) const { return back_[(backStart_ + i) % back_.size()]; }
+    void pushBack(const Line &l);
+    void erase(VTermRect rect, bool selective);
+    std::uint32_t packColour(VTermColor c, bool foreground) const;
+    static Cell cellOf(const Glyph &g, bool reverse);
+    static Row rowOf(const Line &l, bool reverse);
     QString rowText(const Row &r) const;
 
     VTerm *vt_ = nullptr;
-    VTermScreen *screen_ = nullptr;
-    std::deque<Row> scrollBack_;
+    VTermState *state_ = nullptr;
+    std::array<Line, kRows> screen_{};
+    int top_ = 0; // ring index of row 0
+    // Scroll-back ring: the oldest line at backStart_.
+    std::vector<Line> back_;
+    std::size_t backStart_ = 0, backCount_ = 0;
+    Glyph pen_;
+    bool reverseScreen_ = false;
     bool cursorVisible_ = true;
+    bool dirty_ = false;
 };
 
 } // namespace platform::doswindow
