@@ -201,11 +201,13 @@ void DosScreen::erase(VTermRect rect, bool selective)
     Glyph blank = pen_;
     blank.ch = 0;
     blank.attrs &= std::uint8_t(~kProtected);
-    for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, kRows); ++r) {
-        Line &l = line(r);
-        for (int c = std::max(rect.start_col, 0); c < std::min(rect.end_col, kColumns); ++c)
-            if (!selective || !(l[std::size_t(c)].attrs & kProtected))
-                l[std::size_t(c)] = blank;
+    const int first = std::max(rect.start_col, 0), end = std::min(rect.end_col, kColumns);
+    for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, kRows) && first < end; ++r) {
+        const auto from = line(r).begin() + first, to = line(r).begin() + end;
+        if (!selective)
+            std::fill(from, to, blank);
+        else
+            std::replace_if(from, to, [](const Glyph &g) { return !(g.attrs & kProtected); }, blank);
     }
     dirty_ = true;
 }
