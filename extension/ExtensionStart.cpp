@@ -4,6 +4,7 @@
 #include "KeyManagerWindow.h"
 #include "PasswordGeneratorWindow.h"
 #include "PgpConfigWindow.h"
+#include "Program.h"
 #include "StartChecks.h"
 
 #include "platform/dialogs/dialogs.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,6 +56,11 @@ int runExtension(const std::string &arguments)
     if (mode == extension::KeyManager && !runStartChecks(pgpExePath))
         return 1;
 
+    // The Key Manager's first listing starts first: the DOS window comes up while
+    // the window is built.
+    std::optional<KeyManagerWindow::ListingRun> firstListing;
+    if (mode == extension::KeyManager)
+        firstListing = KeyManagerWindow::startListing(pgpExePath, findProgramDirectory());
     std::unique_ptr<ToolWindow> window = makeWindow(mode, pgpExePath);
     if (!window)
         return refuse();
@@ -62,7 +69,7 @@ int runExtension(const std::string &arguments)
     window->setupWindow();
     window->show();
     lock.release();
-    if (auto *keyManager = dynamic_cast<KeyManagerWindow *>(window.get()))
-        keyManager->listKeys();
+    if (auto *keyManager = dynamic_cast<KeyManagerWindow *>(window.get()); keyManager && firstListing)
+        keyManager->finishListing(*firstListing);
     return QCoreApplication::exec();
 }

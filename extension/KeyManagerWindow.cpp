@@ -139,50 +139,60 @@ void KeyManagerWindow::showSelected()
     update(kInfoArea);
 }
 
-void KeyManagerWindow::listKeys()
+KeyManagerWindow::ListingRun KeyManagerWindow::startListing(const std::string &pgpExePath,
+                                                            const std::string &programDirectory)
+{
+    using namespace platform;
+    ListingRun run;
+    // pgp.pif beside pgp.exe while the batch runs, unless it is there already.
+    const std::string pgpDir = pgpExePath.substr(0, pgpExePath.size() - 7);
+    run.pifMoved = !dosfs::exists(pgpDir + "pgp.pif");
+    if (run.pifMoved)
+        _Move((programDirectory + "pgp.pif").c_str(), (pgpDir + "pgp.pif").c_str(), 1);
+    _GoHome();
+    dosfs::removeFile("recip.tmp");
+    const std::string batch = "@" + pgpExePath + " -kc\r\n"
+                              "@cls\r\n"
+                              "@" + pgpExePath + " -kvc > dump.tmp\r\n"
+                              "@echo #VelloraSeparator >> dump.tmp\r\n"
+                              "@" + pgpExePath + " -kc >> dump.tmp\r\n"
+                              "@ren dump.tmp recip.tmp\r\n"
+                              "@del " + programDirectory + "vellora.bat > nul";
+    // A batch not written whole is never run.
+    if (replaceFile(nativeOf(programDirectory + "vellora.bat"), batch)
+        && exec::winExec("vellora.bat", exec::SwShowNormal) > 31) {
+        run.ran = true;
+        run.pid = exec::lastStartedPid();
+    }
+    return run;
+}
+
+void KeyManagerWindow::finishListing(const ListingRun &run)
 {
     using namespace platform;
     script::BusyScope busy(this);
-    // pgp.pif beside pgp.exe while the batch runs, unless it is there already.
     const std::string pgpDir = pgpExePath_.substr(0, pgpExePath_.size() - 7);
-    const bool pifMoved = !dosfs::exists(pgpDir + "pgp.pif");
-    if (pifMoved)
-        _Move((programDirectory_ + "pgp.pif").c_str(), (pgpDir + "pgp.pif").c_str(), 1);
-    _GoHome();
-    dosfs::removeFile("recip.tmp");
-    const std::string batch = "@" + pgpExePath_ + " -kc\r\n"
-                              "@cls\r\n"
-                              "@" + pgpExePath_ + " -kvc > dump.tmp\r\n"
-                              "@echo #VelloraSeparator >> dump.tmp\r\n"
-                              "@" + pgpExePath_ + " -kc >> dump.tmp\r\n"
-                              "@ren dump.tmp recip.tmp\r\n"
-                              "@del " + programDirectory_ + "vellora.bat > nul";
-    // A batch not written whole is never run.
-    bool ran = false;
-    if (replaceFile(nativeOf(programDirectory_ + "vellora.bat"), batch)
-        && exec::winExec("vellora.bat", exec::SwShowNormal) > 31) {
-        const pid_t pid = exec::lastStartedPid();
+    if (run.ran) {
         if (profile::getInt("Settings", "NT4", 0, "vellora.ini") != 0) {
             dialogs::messageBox(nullptr, "Click on Ok to continue...", "Vellora", dialogs::Icon::None,
                                 dialogs::Buttons::OK);
         } else {
             // The waits end with the batch's window, whether or not it left a listing.
-            windows::waitForTitle(kPgpTitle, true, pid);
-            windows::waitForTitle(kPgpTitle, false, pid);
+            windows::waitForTitle(kPgpTitle, true, run.pid);
+            windows::waitForTitle(kPgpTitle, false, run.pid);
         }
-        ran = true;
     }
     _GoHome();
     const std::string listingPath = nativeOf(programDirectory_ + "recip.tmp");
     KeyListing listing;
-    if (ran && ::access(listingPath.c_str(), R_OK) == 0)
+    if (run.ran && ::access(listingPath.c_str(), R_OK) == 0)
         listing = parseKeyListing(readWhole(listingPath));
     dosfs::removeFile(programDirectory_ + "recip.tmp");
     dosfs::removeFile(programDirectory_ + "vellora.bat");
-    if (pifMoved)
+    if (run.pifMoved)
         _Move((pgpDir + "pgp.pif").c_str(), (programDirectory_ + "pgp.pif").c_str(), 1);
 
-    if (!ran) {
+    if (!run.ran) {
         box(this, "Error : PGP could not be started.", kCaption, dialogs::Icon::Stop);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <sys/types.h>
 
 class QListWidget;
 
@@ -19,8 +20,20 @@ public:
     QListWidget *signatureList() const { return signatures_; }
     const KeyListing &listing() const { return listing_; }
 
-    // Has PGP list the keyring through the batch file and reads what it printed.
-    void listKeys();
+    // The listing batch once started: whether it ran, its DOS window's process,
+    // and whether pgp.pif was moved beside pgp.exe for it.
+    struct ListingRun {
+        bool ran = false;
+        pid_t pid = 0;
+        bool pifMoved = false;
+    };
+    // Starts the batch in which PGP lists the keyrings. Needs no window: the first
+    // listing starts before the window is built, which it then overlaps.
+    static ListingRun startListing(const std::string &pgpExePath, const std::string &programDirectory);
+    // Waits for that batch's window to come and go and reads what PGP printed.
+    void finishListing(const ListingRun &run);
+    // Both.
+    void listKeys() { finishListing(startListing(pgpExePath_, programDirectory_)); }
     // Shows the selected key (a click or Enter released over the key list).
     void showSelected();
 
