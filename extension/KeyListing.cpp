@@ -138,6 +138,8 @@ KeyListing parseKeyListing(std::string_view text)
             part = 2;
             lastKey = nullptr;
             nameKeys(out.keys);
+            byKeyId.reserve(out.keys.size());
+            byEmail.reserve(out.keys.size());
             for (size_t i = 0; i < out.keys.size(); ++i) {
                 byKeyId.emplace(out.keys[i].keyId, i); // the first match in listing order
                 if (!out.keys[i].email.empty())

@@ -8,6 +8,7 @@
 
 #include "vellkit.h"
 
+#include "platform/base/fd.h"
 #include "platform/base/replace.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/dialogs/dialogs.h"
@@ -21,8 +22,8 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,10 +69,15 @@ std::string fileOperand(const std::string &path)
 
 std::string readWhole(const std::string &native)
 {
-    std::ifstream in(native, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // In one piece: the listing of a big keyring runs to a megabyte.
+    std::string text;
+    const platform::UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd && ::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        text.reserve(static_cast<size_t>(st.st_size));
+    if (!fd || !platform::readAll(fd.get(), text))
+        text.clear();
+    return text;
 }
 
 std::string nativeOf(const std::string &dos)
