@@ -7,8 +7,12 @@
 // that drive, and paths longer than 255 characters (skipped, never cut).
 #pragma once
 
+#include "ScanPool.h"
+
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <string>
@@ -49,9 +53,13 @@ public:
 
 private:
     struct Walk;
-    int walk(Walk &w, const std::string &dos, const std::string &native, bool lowerOk, bool parentKnown,
-             uint64_t parentDev);
+    struct DirRead;
+    struct EntryRun;
+    int walk(Walk &w, DirRead &read);
     bool flush(Walk &w);
+    // Moves the entries made so far (all of them with `all`) into the batch, in
+    // order, handing batches to the List as they fill; false when stopped or full.
+    bool collect(Walk &w, bool all);
     bool skipMount(const std::string &native) const;
 
     Sink sink_;
@@ -59,6 +67,9 @@ private:
     std::vector<std::string> otherRoots_;
     std::vector<std::pair<std::string, std::string>> mounts_; // mount point, type
     std::unordered_set<std::string> listed_; // paths already in the List (one file, one entry)
+    ScanPool pool_;
+    std::deque<std::shared_ptr<EntryRun>> runs_; // in List order
+    std::size_t queuedPaths_ = 0;                // in runs_
     bool once_ = false;
     bool stopped_ = false;
     bool full_ = false;
