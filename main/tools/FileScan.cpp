@@ -362,13 +362,23 @@ int Scanner::scan(const std::string &dosDir, const std::string &patterns, bool r
     if (dos.size() > 2 && dos[2] != '\\')
         dos.insert(2, 1, '\\');
     const bool lowerOk = platform::dosfs::toNative(toLower(dos)) == native;
-    auto top = std::make_shared<DirRead>(*this, w, dos, *native, lowerOk, false, 0);
-    walk(w, *top);
-    collect(w, true);
-    // What a stop left queued is dropped; nothing runs on once the scan returns.
-    pool_.clear();
-    runs_.clear();
-    queuedPaths_ = 0;
+    // What a stop left queued is dropped: no task outlives the walk they serve, also
+    // when the List or the events throw.
+    struct Settle {
+        Scanner &scanner;
+        ~Settle()
+        {
+            scanner.pool_.clear();
+            scanner.runs_.clear();
+            scanner.queuedPaths_ = 0;
+        }
+    };
+    {
+        Settle settle{*this};
+        auto top = std::make_shared<DirRead>(*this, w, dos, *native, lowerOk, false, 0);
+        walk(w, *top);
+        collect(w, true);
+    }
     // The last batch, also after a stop: what was counted is listed.
     if (!full_)
         flush(w);
