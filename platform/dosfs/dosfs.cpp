@@ -908,7 +908,7 @@ bool localTime(int64_t unixTime, struct tm &out)
     } last;
     const bool sameZone = last.names[0] == tzname[0] && last.names[1] == tzname[1] && last.zone == timezone &&
                           last.dst == daylight;
-    if (last.valid && sameZone && unixTime >= last.start && unixTime - last.start < 60) {
+    if (last.valid && sameZone && unixTime >= last.start && unixTime < last.start + 60) {
         out = last.tm;
         out.tm_sec = int(unixTime - last.start);
         return true;
