@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace filescan {
 
 unsigned ScanPool::defaultWorkers()
 {
-    // Beyond a handful of threads the stats meet in the file system's own locks.
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores this process may run on (a container or taskset may allow fewer than
+    // the machine has); beyond a handful of threads the stats meet in the file
+    // system's own locks.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                                   : std::thread::hardware_concurrency();
     return cores > 1 ? std::min(cores - 1, 7u) : 0;
 }
 
@@ -97,7 +104,21 @@ void ScanPool::wait(Task &task)
         task.state_ = Task::State::Done;
         return;
     }
-    done_.wait(lock, [&] { return task.state_ != Task::State::Running; });
+    // Another thread runs it: meanwhile this one takes on what is queued (only this
+    // thread queues tasks, so nothing new comes while it waits).
+    while (task.state_ == Task::State::Running) {
+        std::shared_ptr<Task> other = next();
+        if (!other) {
+            done_.wait(lock, [&] { return task.state_ != Task::State::Running; });
+            break;
+        }
+        other->state_ = Task::State::Running;
+        lock.unlock();
+        other->run();
+        lock.lock();
+        other->state_ = Task::State::Done;
+        done_.notify_all();
+    }
 }
 
 bool ScanPool::done(const Task &task)
