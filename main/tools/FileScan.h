@@ -5,6 +5,9 @@
 // changes), /proc, /sys, /dev and /run, a directory already entered (a bind mount
 // that loops), linked directories (system entries), another drive's root left to
 // that drive, and paths longer than 255 characters (skipped, never cut).
+//
+// Worker threads (ScanPool) read the directories next in line and make the entries
+// of the files taken; the caller's thread keeps the order and alone feeds the List.
 #pragma once
 
 #include "ScanPool.h"

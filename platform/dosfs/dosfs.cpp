@@ -564,7 +564,7 @@ std::string dosString(char letter, const std::vector<std::string> &parts)
 
 // Only the parse reads the state: the look-ups on disk run outside its lock, so that
 // threads making List entries do not queue behind each other's file system calls.
-// A full path ("c:\\x") needs only its drive's root, which each thread keeps for the
+// A full path ("c:\x") needs only its drive's root, which each thread keeps for the
 // drive it last named, as long as the drive map stays the one loaded.
 std::optional<std::string> nativeOf(std::string_view dosPath, bool keepLast = false,
                                     std::optional<struct stat> *linkStat = nullptr)
@@ -899,8 +899,8 @@ namespace {
 bool localTime(int64_t unixTime, struct tm &out)
 {
     thread_local struct {
-        int64_t start = 0; // the local minute's first second; 0 with `valid` false
         bool valid = false;
+        int64_t start = 0; // the first second of the local minute of `tm`
         const char *names[2] = {};
         long zone = 0;
         int dst = 0;
