@@ -54,9 +54,10 @@ DosWindow::~DosWindow()
     session_.terminate();
 }
 
-void DosWindow::run(const std::string &commandLine, std::optional<std::string> passPhrase)
+void DosWindow::run(const std::string &commandLine, std::optional<std::string> passPhrase,
+                    std::optional<TerminalProgram> first)
 {
-    session_.start(commandLine, std::move(passPhrase));
+    session_.start(commandLine, std::move(passPhrase), first);
 }
 
 void DosWindow::onFinished()

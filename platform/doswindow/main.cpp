@@ -3,6 +3,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/doswindow/DosWindow.h"
 #include "platform/doswindow/channel.h"
+#include "platform/doswindow/terminal.h"
 #include "platform/windows/windows.h"
 
 #include <QApplication>
@@ -70,10 +71,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QApplication app(argc, argv);
     platform::dosfs::setCurrentDrive(request->drive);
     if (!request->directory.empty())
         platform::dosfs::changeDirectory(request->directory);
+    // The program runs while the window system comes up; its output waits on
+    // its terminal until the window reads it.
+    auto first = startFirstProgram(request->commandLine, request->passPhrase);
+
+    QApplication app(argc, argv);
 
     DosWindow window(QString::fromStdString(request->title), request->closeOnExit);
     platform::windows::registerWindow(&window);
@@ -91,7 +96,7 @@ int main(int argc, char **argv)
         if (closeOnExit)
             app.quit();
     }, Qt::QueuedConnection);
-    window.run(request->commandLine, std::move(request->passPhrase));
+    window.run(request->commandLine, std::move(request->passPhrase), first);
     if (request->commandLine.size())
         ::explicit_bzero(request->commandLine.data(), request->commandLine.size());
     if (window.session().isFinished() && closeOnExit)
