@@ -76,19 +76,23 @@ void DosSession::wipePending()
 }
 
 void DosSession::start(const std::string &commandLine, std::optional<std::string> passPhrase,
-                       std::optional<TerminalProgram> first)
+                       std::optional<FirstProgram> first)
 {
     wipePending();
     pendingPass_ = std::move(passPhrase);
+    first_ = std::move(first);
     lines_.assign(1, "@" + commandLine);
     next_ = 0;
     state_ = State::Running;
-    if (first) {
-        next_ = 1; // the line is running already
-        adopt(*first);
-        return;
-    }
     step();
+    dropFirst(); // not the line it was started for
+}
+
+void DosSession::dropFirst()
+{
+    if (first_)
+        abandon(first_->program);
+    first_.reset();
 }
 
 void DosSession::step()
@@ -142,24 +146,12 @@ void DosSession::say(const std::optional<Redirection> &redirection, const std::s
 
 void DosSession::loadBatch(const std::string &native)
 {
-    std::ifstream in(native, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (const auto eof = data.find('\x1a'); eof != std::string::npos)
-        data.resize(eof); // DOS end-of-file mark
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        auto nl = data.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = data.size();
-        std::string line = data.substr(pos, nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        pos = nl + 1;
+    if (first_ && first_->batch == native) {
+        lines_ = std::move(first_->batchLines); // read already, its first line running
+        first_->batch.clear();
+    } else {
+        lines_ = readBatchFile(native);
     }
-    // The whole file is read first, so a batch may delete itself as it goes.
-    lines_ = std::move(lines);
     next_ = 0;
 }
 
@@ -260,6 +252,22 @@ bool DosSession::runLine(const BatchLine &line)
         if (!pass && pendingPass_)
             pass = std::move(pendingPass_);
         wipePending();
+    }
+    if (first_ && first_->batch.empty()) {
+        // The first program the session reaches: the one started with the window.
+        const bool same = first_->native == program.native;
+        if (same)
+            adopt(first_->program);
+        else
+            abandon(first_->program);
+        first_.reset();
+        if (pass)
+            wipe(*pass);
+        for (auto &a : program.args)
+            wipe(a);
+        if (same)
+            return true;
+        pass.reset();
     }
     const bool started = runProgram(program.native, program.args, line.redirection, std::move(pass));
     for (auto &a : program.args)
@@ -445,6 +453,7 @@ void DosSession::onIdle()
 
 void DosSession::terminate()
 {
+    dropFirst();
     lines_.clear();
     next_ = 0;
     idle_.stop();

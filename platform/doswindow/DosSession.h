@@ -28,10 +28,10 @@ public:
     ~DosSession() override;
 
     // Runs `commandLine` (a program, a .bat or command.com). `passPhrase` goes to
-    // the first pgp.exe that runs, through PGPPASSFD. `first` is the command line's
-    // program when it was started already (startFirstProgram).
+    // the first pgp.exe that runs, through PGPPASSFD. `first` is the first program
+    // when it was started already (startFirstProgram).
     void start(const std::string &commandLine, std::optional<std::string> passPhrase = {},
-               std::optional<TerminalProgram> first = {});
+               std::optional<FirstProgram> first = {});
     bool isFinished() const { return state_ == State::Done; }
     bool isProgramRunning() const { return child_ > 0; }
     pid_t programPid() const { return child_; }
@@ -61,6 +61,7 @@ private:
     void loadBatch(const std::string &native);
     void say(const std::optional<Redirection> &redirection, const std::string &text);
     void adopt(const TerminalProgram &program);
+    void dropFirst();
     std::string prompt() const;
     void readMaster();
     void onMasterReadable();
@@ -77,6 +78,7 @@ private:
     std::size_t next_ = 0;
     bool echo_ = true;
     std::optional<std::string> pendingPass_;
+    std::optional<FirstProgram> first_;
 
     pid_t child_ = -1;
     int master_ = -1;

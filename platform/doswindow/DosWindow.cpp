@@ -55,9 +55,9 @@ DosWindow::~DosWindow()
 }
 
 void DosWindow::run(const std::string &commandLine, std::optional<std::string> passPhrase,
-                    std::optional<TerminalProgram> first)
+                    std::optional<FirstProgram> first)
 {
-    session_.start(commandLine, std::move(passPhrase), first);
+    session_.start(commandLine, std::move(passPhrase), std::move(first));
 }
 
 void DosWindow::onFinished()

@@ -24,7 +24,7 @@ public:
     ~DosWindow() override;
 
     void run(const std::string &commandLine, std::optional<std::string> passPhrase = {},
-             std::optional<TerminalProgram> first = {});
+             std::optional<FirstProgram> first = {});
 
     DosScreen &terminal() { return screen_; }
     DosSession &session() { return session_; }

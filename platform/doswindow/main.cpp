@@ -7,9 +7,7 @@
 #include "platform/doswindow/terminal.h"
 
 #include <cerrno>
-#include <csignal>
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -79,17 +77,14 @@ int main(int argc, char **argv)
     // its output waits on its terminal until the window reads it.
     auto first = startFirstProgram(request->commandLine, request->passPhrase);
 
-    using Run = int (*)(int, char **, LaunchRequest *, std::optional<TerminalProgram> *);
+    using Run = int (*)(int, char **, LaunchRequest *, std::optional<FirstProgram> *);
     const std::string module = platform::programDirectoryNative() + "/libdoswindow.so";
     void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto run = handle ? reinterpret_cast<Run>(::dlsym(handle, "vellora_doswindow_run")) : nullptr;
     if (!run) {
         std::fprintf(stderr, "doswindow: cannot load %s: %s\n", module.c_str(), ::dlerror());
-        if (first) {
-            ::kill(-first->pid, SIGHUP);
-            ::kill(first->pid, SIGHUP);
-            ::waitpid(first->pid, nullptr, 0);
-        }
+        if (first)
+            abandon(first->program);
         return 2;
     }
     return run(argc, argv, &*request, &first);

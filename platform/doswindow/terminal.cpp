@@ -5,11 +5,14 @@
 #include "platform/base/text.h"
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -173,10 +176,32 @@ std::optional<TerminalProgram> startOnTerminal(const std::string &native, std::v
     return program;
 }
 
-std::optional<TerminalProgram> startFirstProgram(const std::string &commandLine,
-                                                 std::optional<std::string> &passPhrase)
+std::vector<std::string> readBatchFile(const std::string &native)
 {
-    const BatchLine line = parseBatchLine("@" + commandLine, existsAsPath);
+    std::ifstream in(native, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const auto eof = data.find('\x1a'); eof != std::string::npos)
+        data.resize(eof); // DOS end-of-file mark
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        auto nl = data.find('\n', pos);
+        if (nl == std::string::npos)
+            nl = data.size();
+        std::string line = data.substr(pos, nl - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+std::optional<FirstProgram> startFirstProgram(const std::string &commandLine,
+                                              std::optional<std::string> &passPhrase)
+{
+    FirstProgram first;
+    BatchLine line = parseBatchLine("@" + commandLine, existsAsPath);
     if (line.kind != BatchLine::Program)
         return std::nullopt;
     ProgramLine program = resolveProgramLine(line);
@@ -190,6 +215,20 @@ std::optional<TerminalProgram> startFirstProgram(const std::string &commandLine,
                 wipeText(*p.passPhrase);
         }
     } wipe{program};
+    if (program.batch) {
+        // Its first line, when that is a program: a line shown first (echo is on)
+        // is shown by the window before the program's output all the same.
+        first.batch = program.native;
+        first.batchLines = readBatchFile(program.native);
+        if (first.batchLines.empty())
+            return std::nullopt;
+        line = parseBatchLine(first.batchLines.front(), existsAsPath);
+        if (line.kind != BatchLine::Program)
+            return std::nullopt;
+        for (auto &a : program.args)
+            wipeText(a);
+        program = resolveProgramLine(line);
+    }
     if (program.native.empty() || program.batch)
         return std::nullopt;
     int out = -1;
@@ -204,11 +243,34 @@ std::optional<TerminalProgram> startFirstProgram(const std::string &commandLine,
                                                           : nullptr;
     StartFailure failure = StartFailure::None;
     auto started = startOnTerminal(program.native, program.args, out, pass, &failure);
-    if (started && program.pgp && passPhrase) {
+    if (!started)
+        return std::nullopt;
+    if (program.pgp && passPhrase) {
         wipeText(*passPhrase); // handed on, or not pgp.exe's to take
         passPhrase.reset();
     }
-    return started;
+    first.program = *started;
+    first.native = program.native;
+    return first;
+}
+
+void abandon(TerminalProgram &program)
+{
+    if (program.pid > 0) {
+        ::kill(-program.pid, SIGHUP);
+        ::kill(program.pid, SIGHUP);
+        ::kill(-program.pid, SIGCONT);
+        if (program.master >= 0)
+            ::close(program.master); // hangs up its terminal
+        program.master = -1;
+        ::waitpid(program.pid, nullptr, 0);
+    }
+    for (int *fd : {&program.master, &program.redirectFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    program.pid = -1;
 }
 
 } // namespace platform::doswindow

@@ -50,11 +50,28 @@ std::optional<TerminalProgram> startOnTerminal(const std::string &native, std::v
                                                int outFd, const std::string *passPhrase,
                                                StartFailure *failure);
 
-// The window's command line when it is one program (no batch file, no built-in
-// command, nothing to report): started at once, taking `passPhrase` when it is
-// pgp.exe's. Anything else is left to the session (nullopt, nothing taken).
-std::optional<TerminalProgram> startFirstProgram(const std::string &commandLine,
-                                                 std::optional<std::string> &passPhrase);
+// A batch file's lines, read whole (so a batch may delete itself as it goes) up
+// to a DOS end-of-file mark.
+std::vector<std::string> readBatchFile(const std::string &native);
+
+// The first program of a window, started before the window: the command line's
+// own, or the first line's of the batch file it names.
+struct FirstProgram {
+    TerminalProgram program;
+    std::string native;                  // what runs
+    std::string batch;                   // the batch file, when it came from one
+    std::vector<std::string> batchLines; // as read: the first is the one running
+};
+
+// Starts the command line's program when it is one (or a batch file whose first
+// line is one) that would run without anything shown or reported before it,
+// taking `passPhrase` when it is pgp.exe's. Anything else is left to the session
+// (nullopt, nothing taken).
+std::optional<FirstProgram> startFirstProgram(const std::string &commandLine,
+                                              std::optional<std::string> &passPhrase);
+
+// Ends a program that was started but will not be attached to a window.
+void abandon(TerminalProgram &program);
 
 void wipeText(std::string &s);
 

@@ -11,7 +11,7 @@
 using namespace platform::doswindow;
 
 extern "C" __attribute__((visibility("default"))) int
-vellora_doswindow_run(int argc, char **argv, LaunchRequest *request, std::optional<TerminalProgram> *first)
+vellora_doswindow_run(int argc, char **argv, LaunchRequest *request, std::optional<FirstProgram> *first)
 {
     QApplication app(argc, argv);
     // This module holds drive state of its own.
@@ -35,7 +35,7 @@ vellora_doswindow_run(int argc, char **argv, LaunchRequest *request, std::option
         if (closeOnExit)
             app.quit();
     }, Qt::QueuedConnection);
-    window.run(request->commandLine, std::move(request->passPhrase), *first);
+    window.run(request->commandLine, std::move(request->passPhrase), std::move(*first));
     if (request->commandLine.size())
         ::explicit_bzero(request->commandLine.data(), request->commandLine.size());
     if (window.session().isFinished() && closeOnExit)

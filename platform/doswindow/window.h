@@ -10,4 +10,4 @@
 // Shows the window for `request` and runs its session to the end; `first` is its
 // program when already started. Returns the process's exit status.
 extern "C" int vellora_doswindow_run(int argc, char **argv, platform::doswindow::LaunchRequest *request,
-                                     std::optional<platform::doswindow::TerminalProgram> *first);
+                                     std::optional<platform::doswindow::FirstProgram> *first);
