@@ -2,6 +2,8 @@
 // writes to, with the lines that scrolled off the top kept for scroll-back.
 #pragma once
 
+#include "platform/doswindow/terminal.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -17,8 +19,8 @@ namespace platform::doswindow {
 class DosScreen : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRows = 25;
-    static constexpr int kColumns = 80;
+    static constexpr int kRows = kTerminalRows;
+    static constexpr int kColumns = kTerminalColumns;
     static constexpr std::size_t kScrollBack = 1000;
 
     struct Cell {
