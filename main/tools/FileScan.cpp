@@ -111,7 +111,7 @@ struct Scanner::Walk {
     bool recurse = false;
     bool junkRule = false;
     std::set<std::pair<uint64_t, uint64_t>> entered;
-    std::vector<std::string> batch;
+    QStringList batch;
     std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
     int count = 0;
 };
@@ -252,27 +252,28 @@ void Scanner::DirRead::run()
     scanner.pool_.addWaiting(static_cast<std::ptrdiff_t>(files.size()));
 }
 
-// A run of paths whose entries (_NameToEntry) are made together; a path becomes its
-// entry, or empty when it has none.
+// A run of paths whose entries (_NameToEntry) are made together, each the List's text
+// of its path, or empty when it has none.
 struct Scanner::EntryRun : ScanPool::Task {
-    explicit EntryRun(std::vector<std::string> p) : items(std::move(p)) {}
+    explicit EntryRun(std::vector<std::string> p) : paths(std::move(p)), size(paths.size()) {}
     void run() override
     {
         std::array<char, 256> buffer;
-        for (std::string &item : items) {
-            if (item.size() >= buffer.size()) {
-                item.clear();
+        entries.reserve(static_cast<qsizetype>(paths.size()));
+        for (const std::string &path : paths) {
+            if (path.size() >= buffer.size()) {
+                entries.push_back(QString());
                 continue;
             }
-            std::memcpy(buffer.data(), item.data(), item.size());
-            buffer[item.size()] = '\0';
-            if (_NameToEntry(buffer.data()))
-                item.assign(buffer.data());
-            else
-                item.clear();
+            std::memcpy(buffer.data(), path.data(), path.size());
+            buffer[path.size()] = '\0';
+            entries.push_back(_NameToEntry(buffer.data()) ? QString::fromUtf8(buffer.data()) : QString());
         }
+        std::vector<std::string>().swap(paths); // freed here, not in the List's thread
     }
-    std::vector<std::string> items;
+    std::vector<std::string> paths;
+    const std::size_t size;
+    QStringList entries;
 };
 
 Scanner::Scanner(Sink sink, Tick tick)
@@ -324,13 +325,13 @@ bool Scanner::collect(Walk &w, bool all)
         pool_.wait(run);
         std::shared_ptr<EntryRun> taken = std::move(runs_.front());
         runs_.pop_front();
-        queuedPaths_ -= taken->items.size();
-        for (std::string &entry : taken->items) {
-            if (entry.empty())
+        queuedPaths_ -= taken->size;
+        for (QString &entry : taken->entries) {
+            if (entry.isEmpty())
                 continue;
             w.batch.push_back(std::move(entry));
             ++w.count;
-            if (w.batch.size() >= kBatch)
+            if (w.batch.size() >= static_cast<qsizetype>(kBatch))
                 if (!flush(w))
                     break;
         }

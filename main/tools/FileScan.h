@@ -12,6 +12,8 @@
 
 #include "ScanPool.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,7 +35,8 @@ inline constexpr const char *kJunkPatterns = "*.tmp;*.bak;*.old;*.sav;*.~*;~*.*;
 class Scanner {
 public:
     // Takes a batch of entries for the List; false when the List refuses them (full).
-    using Sink = std::function<bool(std::vector<std::string> &entries)>;
+    // The texts are made on the entry threads, ready for the List.
+    using Sink = std::function<bool(QStringList &entries)>;
     // Called between directories and batches; false asks the scan to stop.
     using Tick = std::function<bool()>;
 
