@@ -261,13 +261,13 @@ bool DosSession::runLine(const BatchLine &line)
         else
             abandon(first_->program);
         first_.reset();
-        if (pass)
-            wipe(*pass);
-        for (auto &a : program.args)
-            wipe(a);
-        if (same)
+        if (same) {
+            if (pass)
+                wipe(*pass);
+            for (auto &a : program.args)
+                wipe(a);
             return true;
-        pass.reset();
+        }
     }
     const bool started = runProgram(program.native, program.args, line.redirection, std::move(pass));
     for (auto &a : program.args)
