@@ -5,6 +5,7 @@
 
 #include "platform/dosfs/dosfs.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,17 @@ std::string pgpPif()
     return kit::pgpDirectory() + "pgp.pif";
 }
 
+// The PIF moves twice for every program started: on one file system a rename
+// does it, with nothing to copy or flush; elsewhere _Move copies and deletes.
+int16_t movePif(const std::string &from, const std::string &to)
+{
+    const auto source = dosfs::toNative(from);
+    const auto target = dosfs::toNative(to);
+    if (source && target && ::rename(source->c_str(), target->c_str()) == 0)
+        return 0;
+    return _Move(from.c_str(), to.c_str(), 1);
+}
+
 } // namespace
 
 extern "C" int16_t _MovePif(int16_t)
@@ -34,13 +46,13 @@ extern "C" int16_t _MovePif(int16_t)
         ::close(fd);
         return 0;
     }
-    return _Move(homePif().c_str(), pgpPif().c_str(), 1);
+    return movePif(homePif(), pgpPif());
 }
 
 extern "C" void _RemovePif(int16_t keepPif)
 {
     if (keepPif == 0)
-        _Move(pgpPif().c_str(), homePif().c_str(), 1);
+        movePif(pgpPif(), homePif());
 }
 
 extern "C" int16_t _GetWinClose(void)

@@ -4,6 +4,7 @@
 #include "vellkit.h"
 
 #include "platform/base/fd.h"
+#include "platform/base/watch.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/exec/exec.h"
 
@@ -52,15 +53,6 @@ bool writeFile(std::string_view dosPath, std::string_view bytes)
     return dosfs::createReplacing(dosPath, file) && file.write(bytes) && file.commit();
 }
 
-UniqueFd openPidFd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    if (pid > 0)
-        return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-#endif
-    return UniqueFd();
-}
-
 // Waits until the listing exists and no one holds it open for writing, that is
 // until the DOS window has written PGP's listing and closed it, and the batch
 // file has deleted itself (so that a next update's batch file is not the one it
@@ -72,17 +64,16 @@ void waitForListing(std::string_view dosPath, std::string_view batch, pid_t pid)
     const auto native = dosfs::toNative(dosPath);
     if (!native)
         return;
-    UniqueFd notify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     const std::string dir = std::filesystem::path(*native).parent_path().string();
-    const bool watched = notify && ::inotify_add_watch(notify.get(), dir.c_str(),
-                                                       IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE) >= 0;
-    UniqueFd process = openPidFd(pid);
+    const platform::DirectoryWatch watch(dir, IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE);
+    const bool watched = watch.watching();
+    UniqueFd process = platform::openPidFd(pid);
     for (;;) {
         if (dosfs::canOpenExclusive(dosPath) && !dosfs::exists(batch))
             return;
         std::vector<pollfd> fds;
         if (watched)
-            fds.push_back({notify.get(), POLLIN, 0});
+            fds.push_back({watch.fd(), POLLIN, 0});
         if (process)
             fds.push_back({process.get(), POLLIN, 0});
         // Without a watch or a process handle, look again now and then.
@@ -95,9 +86,7 @@ void waitForListing(std::string_view dosPath, std::string_view batch, pid_t pid)
                 continue;
             if (p.fd == process.get())
                 return; // the caller reads whatever is there
-            alignas(inotify_event) char buffer[4096];
-            while (::read(notify.get(), buffer, sizeof buffer) > 0) {
-            }
+            watch.drain();
         }
     }
 }

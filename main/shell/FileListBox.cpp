@@ -50,7 +50,13 @@ void FileListBox::appendEntries(const std::vector<std::string> &entries)
     texts.reserve(static_cast<qsizetype>(entries.size()));
     for (const std::string &entry : entries)
         texts.push_back(QString::fromStdString(entry));
-    addItems(texts);
+    appendEntries(texts);
+}
+
+void FileListBox::appendEntries(const QStringList &entries)
+{
+    if (!entries.isEmpty())
+        addItems(entries);
 }
 
 void FileListBox::removeSelected()

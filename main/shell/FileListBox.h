@@ -18,6 +18,7 @@ public:
     void appendEntry(const std::string &entry);
     // Many entries at once: one insertion for the model and the view, not one each.
     void appendEntries(const std::vector<std::string> &entries);
+    void appendEntries(const QStringList &entries);
     // Removes every selected entry, each run of neighbours in one step.
     void removeSelected();
     void removeEntry(int index);

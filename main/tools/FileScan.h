@@ -5,10 +5,19 @@
 // changes), /proc, /sys, /dev and /run, a directory already entered (a bind mount
 // that loops), linked directories (system entries), another drive's root left to
 // that drive, and paths longer than 255 characters (skipped, never cut).
+//
+// Worker threads (ScanPool) read the directories next in line and make the entries
+// of the files taken; the caller's thread keeps the order and alone feeds the List.
 #pragma once
 
+#include "ScanPool.h"
+
+#include <QStringList>
+
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <string>
@@ -26,7 +35,8 @@ inline constexpr const char *kJunkPatterns = "*.tmp;*.bak;*.old;*.sav;*.~*;~*.*;
 class Scanner {
 public:
     // Takes a batch of entries for the List; false when the List refuses them (full).
-    using Sink = std::function<bool(std::vector<std::string> &entries)>;
+    // The texts are made on the entry threads, ready for the List.
+    using Sink = std::function<bool(QStringList &entries)>;
     // Called between directories and batches; false asks the scan to stop.
     using Tick = std::function<bool()>;
 
@@ -49,9 +59,13 @@ public:
 
 private:
     struct Walk;
-    int walk(Walk &w, const std::string &dos, const std::string &native, bool lowerOk, bool parentKnown,
-             uint64_t parentDev);
+    struct DirRead;
+    struct EntryRun;
+    int walk(Walk &w, DirRead &read);
     bool flush(Walk &w);
+    // Moves the entries made so far (all of them with `all`) into the batch, in
+    // order, handing batches to the List as they fill; false when stopped or full.
+    bool collect(Walk &w, bool all);
     bool skipMount(const std::string &native) const;
 
     Sink sink_;
@@ -59,6 +73,9 @@ private:
     std::vector<std::string> otherRoots_;
     std::vector<std::pair<std::string, std::string>> mounts_; // mount point, type
     std::unordered_set<std::string> listed_; // paths already in the List (one file, one entry)
+    ScanPool pool_;
+    std::deque<std::shared_ptr<EntryRun>> runs_; // in List order
+    std::size_t queuedPaths_ = 0;                // in runs_
     bool once_ = false;
     bool stopped_ = false;
     bool full_ = false;

@@ -202,11 +202,11 @@ int FindFileDialog::runScan(QPushButton *button, const std::function<int(filesca
     stopRequested_ = false;
 
     filescan::Scanner scanner(
-        [this, list](std::vector<std::string> &entries) {
+        [this, list](QStringList &entries) {
             const int room = kListLimit - list->count();
-            const bool fits = static_cast<int>(entries.size()) <= room;
+            const bool fits = entries.size() <= room;
             if (!fits)
-                entries.resize(static_cast<std::size_t>(std::max(0, room)));
+                entries.resize(std::max(0, room));
             list->appendEntries(entries);
             // The count zone shows the running count.
             window_->clientArea()->update();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -117,6 +118,9 @@ struct State {
     // the other copy adopts the change at its next call, as DOS had one state.
     std::string cwd;
 };
+
+// Counts the loads of the drive map (0: none yet).
+std::atomic<uint64_t> mapGeneration{0};
 
 State &state()
 {
@@ -318,6 +322,7 @@ State &ready()
         return s;
     s.loaded = true;
     s.drives = loadMap(s);
+    ++mapGeneration;
     for (auto &d : s.dirs)
         d.clear();
     if (adoptProcessCwd(s)) {
@@ -335,6 +340,25 @@ struct DosParts {
     std::vector<std::string> parts;
 };
 
+// The components of `dos` after `parts`, "." and ".." applied.
+void appendComponents(std::vector<std::string> &parts, std::string_view dos)
+{
+    std::size_t pos = 0;
+    while (pos <= dos.size()) {
+        std::size_t next = pos;
+        while (next < dos.size() && !isSep(dos[next]))
+            ++next;
+        std::string_view c = dos.substr(pos, next - pos);
+        if (c == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.emplace_back(c);
+        }
+        pos = next + 1;
+    }
+}
+
 std::optional<DosParts> parseDos(State &s, std::string_view dos)
 {
     if (dos.find('\0') != std::string_view::npos)
@@ -351,20 +375,7 @@ std::optional<DosParts> parseDos(State &s, std::string_view dos)
     }
     if (dos.empty() || !isSep(dos.front()))
         p.parts = s.dirs[std::size_t(p.letter - 'A')];
-    std::size_t pos = 0;
-    while (pos <= dos.size()) {
-        std::size_t next = pos;
-        while (next < dos.size() && !isSep(dos[next]))
-            ++next;
-        std::string_view c = dos.substr(pos, next - pos);
-        if (c == "..") {
-            if (!p.parts.empty())
-                p.parts.pop_back();
-        } else if (!c.empty() && c != ".") {
-            p.parts.emplace_back(c);
-        }
-        pos = next + 1;
-    }
+    appendComponents(p.parts, dos);
     return p;
 }
 
@@ -505,12 +516,12 @@ std::optional<std::string> lookup(const std::string &dir, const std::string &nam
 // Resolves the components on disk. `parts` is rewritten with the names as found.
 // With `keepLast`, the last component is kept as written (a name to create).
 // `linkStat` gets the lstat() of the result when resolving took it.
-std::string resolve(const Drive &drive, std::vector<std::string> &parts, bool keepLast = false,
+std::string resolve(const std::string &root, std::vector<std::string> &parts, bool keepLast = false,
                     std::optional<struct stat> *linkStat = nullptr)
 {
     // The path as written first: when it is there, every component matched exactly.
     const std::size_t check = keepLast && !parts.empty() ? parts.size() - 1 : parts.size();
-    std::string path = drive.root;
+    std::string path = root;
     for (std::size_t i = 0; i < check; ++i) {
         if (path.back() != '/')
             path += '/';
@@ -526,7 +537,7 @@ std::string resolve(const Drive &drive, std::vector<std::string> &parts, bool ke
             return path;
         }
     }
-    path = drive.root;
+    path = root;
     bool onDisk = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (onDisk && !(keepLast && i + 1 == parts.size())) {
@@ -551,17 +562,48 @@ std::string dosString(char letter, const std::vector<std::string> &parts)
     return out;
 }
 
+// Only the parse reads the state: the look-ups on disk run outside its lock, so that
+// threads making List entries do not queue behind each other's file system calls.
+// A full path ("c:\x") needs only its drive's root, which each thread keeps for the
+// drive it last named, as long as the drive map stays the one loaded.
 std::optional<std::string> nativeOf(std::string_view dosPath, bool keepLast = false,
                                     std::optional<struct stat> *linkStat = nullptr)
 {
-    State &s = ready();
-    auto p = parseDos(s, dosPath);
-    if (!p)
-        return std::nullopt;
-    const Drive *d = driveOf(s, p->letter);
-    if (!d)
-        return std::nullopt;
-    return resolve(*d, p->parts, keepLast, linkStat);
+    std::vector<std::string> parts;
+    if (dosPath.size() >= 3 && isLetter(dosPath[0]) && dosPath[1] == ':' && isSep(dosPath[2]) &&
+        dosPath.find('\0') == std::string_view::npos) {
+        thread_local struct {
+            uint64_t generation = 0;
+            char letter = 0;
+            std::string root;
+        } known;
+        const char letter = upper(dosPath[0]);
+        if (known.generation == 0 || known.generation != mapGeneration.load() || known.letter != letter) {
+            std::lock_guard lock(state().mutex);
+            const Drive *d = driveOf(ready(), letter);
+            if (!d)
+                return std::nullopt;
+            known.generation = mapGeneration.load();
+            known.letter = letter;
+            known.root = d->root;
+        }
+        appendComponents(parts, dosPath.substr(2));
+        return resolve(known.root, parts, keepLast, linkStat);
+    }
+    std::string root;
+    {
+        std::lock_guard lock(state().mutex);
+        State &s = ready();
+        auto p = parseDos(s, dosPath);
+        if (!p)
+            return std::nullopt;
+        const Drive *d = driveOf(s, p->letter);
+        if (!d)
+            return std::nullopt;
+        root = d->root;
+        parts = std::move(p->parts);
+    }
+    return resolve(root, parts, keepLast, linkStat);
 }
 
 std::string lastComponent(const std::string &native)
@@ -724,14 +766,12 @@ DriveType driveType(char letter)
 
 std::optional<std::string> toNative(std::string_view dosPath)
 {
-    std::lock_guard lock(state().mutex);
     return nativeOf(dosPath);
 }
 
 std::optional<std::string> toNative(std::string_view dosPath, std::optional<struct stat> &linkStat)
 {
     linkStat.reset();
-    std::lock_guard lock(state().mutex);
     return nativeOf(dosPath, false, &linkStat);
 }
 
@@ -788,7 +828,7 @@ bool setCurrentDrive(char letter)
         return false;
     auto &dir = s.dirs[std::size_t(d->letter - 'A')];
     std::vector<std::string> parts = dir;
-    if (::chdir(resolve(*d, parts).c_str()) == 0) {
+    if (::chdir(resolve(d->root, parts).c_str()) == 0) {
         dir = parts;
     } else if (::chdir(d->root.c_str()) == 0) {
         dir.clear(); // its directory has gone: back to the root, as DOS does
@@ -822,7 +862,7 @@ bool changeDirectory(std::string_view dosPath)
     const Drive *d = driveOf(s, p->letter);
     if (!d)
         return false;
-    std::string native = resolve(*d, p->parts);
+    std::string native = resolve(d->root, p->parts);
     struct stat st;
     if (::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
@@ -850,11 +890,48 @@ bool isNormalFile(std::string_view dosPath)
     return native && ::stat(native->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// localtime_r, once a minute per thread: it takes the C library's time zone lock, where
+// threads making List entries side by side would queue. The local minute of a result
+// holds for the other seconds of that minute (zones change on whole minutes); a
+// tzset() since then (TZ changed) shows in the zone's names and offset.
+bool localTime(int64_t unixTime, struct tm &out)
+{
+    thread_local struct {
+        bool valid = false;
+        int64_t start = 0; // the first second of the local minute of `tm`
+        const char *names[2] = {};
+        long zone = 0;
+        int dst = 0;
+        struct tm tm {};
+    } last;
+    const bool sameZone = last.names[0] == tzname[0] && last.names[1] == tzname[1] && last.zone == timezone &&
+                          last.dst == daylight;
+    if (last.valid && sameZone && unixTime >= last.start && unixTime < last.start + 60) {
+        out = last.tm;
+        out.tm_sec = int(unixTime - last.start);
+        return true;
+    }
+    const time_t t = time_t(unixTime);
+    if (!::localtime_r(&t, &out))
+        return false;
+    last.valid = out.tm_sec < 60; // not a leap second
+    last.start = unixTime - out.tm_sec;
+    last.tm = out;
+    last.names[0] = tzname[0];
+    last.names[1] = tzname[1];
+    last.zone = timezone;
+    last.dst = daylight;
+    return true;
+}
+
+} // namespace
+
 uint16_t dosDate(int64_t unixTime)
 {
-    time_t t = time_t(unixTime);
     struct tm tm {};
-    if (!::localtime_r(&t, &tm) || tm.tm_year < 80)
+    if (!localTime(unixTime, tm) || tm.tm_year < 80)
         return (1 << 5) | 1; // 01/01/80
     if (tm.tm_year > 207)
         return uint16_t((127 << 9) | (12 << 5) | 31);
@@ -863,9 +940,8 @@ uint16_t dosDate(int64_t unixTime)
 
 uint16_t dosTime(int64_t unixTime)
 {
-    time_t t = time_t(unixTime);
     struct tm tm {};
-    if (!::localtime_r(&t, &tm) || tm.tm_year < 80)
+    if (!localTime(unixTime, tm) || tm.tm_year < 80)
         return 0;
     if (tm.tm_year > 207)
         return uint16_t((23 << 11) | (59 << 5) | 29);
@@ -1046,7 +1122,7 @@ bool Finder::first(std::string_view dosPattern, unsigned attributeMask, FindData
         if (!p || !(drive = driveOf(s, p->letter)))
             return false;
         atRoot = p->parts.empty();
-        dirNative = resolve(*drive, p->parts);
+        dirNative = resolve(drive->root, p->parts);
     }
 
     if ((attributeMask & AttrVolume) && atRoot && !drive->label.empty()) {
@@ -1118,10 +1194,7 @@ bool removeFile(std::string_view dosPath)
 bool renameFile(std::string_view from, std::string_view to)
 {
     auto src = toNative(from);
-    auto dst = [&] {
-        std::lock_guard lock(state().mutex);
-        return nativeOf(to, true);
-    }();
+    auto dst = nativeOf(to, true);
     if (!src || !dst)
         return false;
     struct stat s1, s2;

@@ -8,6 +8,8 @@
 // the top goes to the scroll-back as it is stored, converted only when shown.
 #pragma once
 
+#include "platform/doswindow/terminal.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -24,8 +26,8 @@ namespace platform::doswindow {
 class DosScreen : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRows = 25;
-    static constexpr int kColumns = 80;
+    static constexpr int kRows = kTerminalRows;
+    static constexpr int kColumns = kTerminalColumns;
     static constexpr std::size_t kScrollBack = 1000;
 
     struct Cell {

@@ -1,10 +1,12 @@
 #include "platform/doswindow/DosSession.h"
 
 #include "platform/base/fd.h"
+#include "platform/base/watch.h"
 #include "platform/base/text.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/doswindow/DosScreen.h"
 #include "platform/doswindow/dosline.h"
+#include "platform/doswindow/terminal.h"
 #include "platform/script/script.h"
 
 #include <QSocketNotifier>
@@ -32,21 +34,11 @@ namespace platform::doswindow {
 
 namespace {
 
-// The fd at which pgp.exe finds its pass phrase (PGPPASSFD).
-constexpr int kPassFd = 3;
 constexpr int kGraceMs = 250;       // output still in flight after the program ended
-constexpr std::size_t kMaxPass = 4096;
 
 void wipe(std::string &s)
 {
-    if (!s.empty())
-        ::explicit_bzero(s.data(), s.size());
-    s.clear();
-}
-
-int pidfdOpen(pid_t pid)
-{
-    return int(::syscall(SYS_pidfd_open, pid, 0));
+    wipeText(s);
 }
 
 std::string userShell()
@@ -56,15 +48,6 @@ std::string userShell()
     if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_shell && *pw->pw_shell)
         return pw->pw_shell;
     return "/bin/sh";
-}
-
-// Whether a DOS path names something that exists (file or directory): such a
-// name is never read as a redirection.
-bool existsAsPath(std::string_view dosPath)
-{
-    const auto native = dosfs::toNative(dosPath);
-    struct stat st {};
-    return native && ::stat(native->c_str(), &st) == 0;
 }
 
 } // namespace
@@ -92,14 +75,24 @@ void DosSession::wipePending()
     pendingPass_.reset();
 }
 
-void DosSession::start(const std::string &commandLine, std::optional<std::string> passPhrase)
+void DosSession::start(const std::string &commandLine, std::optional<std::string> passPhrase,
+                       std::optional<FirstProgram> first)
 {
     wipePending();
     pendingPass_ = std::move(passPhrase);
+    first_ = std::move(first);
     lines_.assign(1, "@" + commandLine);
     next_ = 0;
     state_ = State::Running;
     step();
+    dropFirst(); // not the line it was started for
+}
+
+void DosSession::dropFirst()
+{
+    if (first_)
+        abandon(first_->program);
+    first_.reset();
 }
 
 void DosSession::step()
@@ -132,26 +125,6 @@ std::string DosSession::prompt() const
     return text::toUpper(dosfs::currentDirectory()) + ">";
 }
 
-int DosSession::openRedirection(const Redirection &r, bool *discard)
-{
-    *discard = false;
-    std::string target = r.target;
-    if (!target.empty() && target.back() == ':')
-        target.pop_back();
-    if (text::equalNoCase(target, "nul")) {
-        *discard = true;
-        return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    }
-    const auto native = dosfs::toNative(r.target);
-    if (!native)
-        return -1;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (r.append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(native->c_str(), flags, 0666);
-    if (fd >= 0)
-        dosfs::lockForWriting(fd);
-    return fd;
-}
-
 void DosSession::say(const std::optional<Redirection> &redirection, const std::string &text)
 {
     if (!redirection) {
@@ -173,24 +146,12 @@ void DosSession::say(const std::optional<Redirection> &redirection, const std::s
 
 void DosSession::loadBatch(const std::string &native)
 {
-    std::ifstream in(native, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (const auto eof = data.find('\x1a'); eof != std::string::npos)
-        data.resize(eof); // DOS end-of-file mark
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        auto nl = data.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = data.size();
-        std::string line = data.substr(pos, nl - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        pos = nl + 1;
+    if (first_ && first_->batch == native) {
+        lines_ = std::move(first_->batchLines); // read already, its first line running
+        first_->batch.clear();
+    } else {
+        lines_ = readBatchFile(native);
     }
-    // The whole file is read first, so a batch may delete itself as it goes.
-    lines_ = std::move(lines);
     next_ = 0;
 }
 
@@ -273,8 +234,8 @@ bool DosSession::execute(const BatchLine &line)
 
 bool DosSession::runLine(const BatchLine &line)
 {
-    const ProgramPart part = splitProgram(line.text, findProgram);
-    if (part.native.empty()) {
+    ProgramLine program = resolveProgramLine(line);
+    if (program.native.empty()) {
         // The redirection file is made all the same, as command.com made it, so
         // that a caller waiting for it sees the run end.
         if (line.redirection)
@@ -282,25 +243,39 @@ bool DosSession::runLine(const BatchLine &line)
         screen_->writeLine(kBadCommand);
         return false;
     }
-    if (isBatch(part.native)) {
-        loadBatch(part.native); // DOS chains to a batch file named in a batch file
+    if (program.batch) {
+        loadBatch(program.native); // DOS chains to a batch file named in a batch file
         return false;
     }
-    std::vector<std::string> args = splitArguments(part.tail, existsAsPath);
-    std::optional<std::string> pass;
-    if (isPgp(part.program) || isPgp(part.native)) {
-        pass = takePassPhrase(args);
+    std::optional<std::string> pass = std::move(program.passPhrase);
+    if (program.pgp) {
         if (!pass && pendingPass_)
             pass = std::move(pendingPass_);
         wipePending();
     }
-    const bool started = runProgram(part.native, args, line.redirection, std::move(pass));
-    for (auto &a : args)
+    if (first_ && first_->batch.empty()) {
+        // The first program the session reaches: the one started with the window.
+        const bool same = first_->native == program.native;
+        if (same)
+            adopt(first_->program);
+        else
+            abandon(first_->program);
+        first_.reset();
+        if (same) {
+            if (pass)
+                wipe(*pass);
+            for (auto &a : program.args)
+                wipe(a);
+            return true;
+        }
+    }
+    const bool started = runProgram(program.native, program.args, line.redirection, std::move(pass));
+    for (auto &a : program.args)
         wipe(a);
     return started;
 }
 
-bool DosSession::runProgram(const std::string &native, const std::vector<std::string> &args,
+bool DosSession::runProgram(const std::string &native, std::vector<std::string> args,
                             const std::optional<Redirection> &redirection,
                             std::optional<std::string> passPhrase)
 {
@@ -318,103 +293,24 @@ bool DosSession::runProgram(const std::string &native, const std::vector<std::st
             return false;
         }
     }
-    int passRead = -1;
-    if (passPhrase) {
-        int p[2];
-        if (passPhrase->size() > kMaxPass || ::pipe2(p, O_CLOEXEC) != 0) {
-            if (out >= 0)
-                ::close(out);
-            screen_->writeLine("Pass phrase not handed on");
-            return false;
-        }
-        writeAll(p[1], *passPhrase);
-        ::close(p[1]);
-        passRead = p[0];
-    }
-
-    winsize ws{};
-    ws.ws_row = DosScreen::kRows;
-    ws.ws_col = DosScreen::kColumns;
-    int master = -1, slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) {
-        if (out >= 0)
-            ::close(out);
-        if (passRead >= 0)
-            ::close(passRead);
-        screen_->writeLine(kBadCommand);
+    StartFailure failure = StartFailure::None;
+    auto started = startOnTerminal(native, args, out, passPhrase ? &*passPhrase : nullptr, &failure);
+    if (!started) {
+        screen_->writeLine(failure == StartFailure::PassPhrase ? "Pass phrase not handed on" : kBadCommand);
         return false;
     }
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    adopt(*started);
+    return true;
+}
 
-    // Everything the child needs is built before fork: after it only
-    // async-signal-safe calls are made.
-    std::vector<std::string> argStore;
-    argStore.push_back(native);
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char **e = environ; *e; ++e) {
-        const std::string_view kv = *e;
-        if (kv.starts_with("TERM=") || kv.starts_with("PGPPASSFD=") || kv.starts_with("COLUMNS=") ||
-            kv.starts_with("LINES="))
-            continue;
-        envStore.emplace_back(kv);
-    }
-    envStore.emplace_back("TERM=xterm");
-    if (passRead >= 0)
-        envStore.push_back("PGPPASSFD=" + std::to_string(kPassFd));
-    std::vector<char *> envp;
-    for (auto &e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    static const char kExecFailed[] = "Bad command or file name\r\n";
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU})
-            ::signal(sig, SIG_DFL);
-        ::setsid();
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::dup2(slave, 0);
-        ::dup2(out >= 0 ? out : slave, 1);
-        ::dup2(slave, 2);
-        if (passRead >= 0) {
-            if (passRead == kPassFd)
-                ::fcntl(kPassFd, F_SETFD, 0);
-            else
-                ::dup2(passRead, kPassFd);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        [[maybe_unused]] auto n = ::write(2, kExecFailed, sizeof kExecFailed - 1);
-        ::_exit(127);
-    }
-    ::close(slave);
-    if (passRead >= 0)
-        ::close(passRead);
-    for (auto &a : argStore)
-        wipe(a);
-    if (pid < 0) {
-        ::close(master);
-        if (out >= 0)
-            ::close(out);
-        screen_->writeLine(kBadCommand);
-        return false;
-    }
-
-    child_ = pid;
-    master_ = master;
-    redirectFd_ = out; // held open (and locked) until the program has finished
+void DosSession::adopt(const TerminalProgram &program)
+{
+    child_ = program.pid;
+    master_ = program.master;
+    redirectFd_ = program.redirectFd; // held open (and locked) until the program has finished
     exited_ = false;
     masterEnded_ = false;
-    pidfd_ = pidfdOpen(pid);
+    pidfd_ = openPidFd(program.pid).release();
     masterNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
     connect(masterNotifier_, &QSocketNotifier::activated, this, &DosSession::onMasterReadable);
     if (pidfd_ >= 0) {
@@ -422,7 +318,6 @@ bool DosSession::runProgram(const std::string &native, const std::vector<std::st
         connect(pidNotifier_, &QSocketNotifier::activated, this, &DosSession::onChildExit);
     }
     idle_.start();
-    return true;
 }
 
 void DosSession::readMaster()
@@ -558,6 +453,7 @@ void DosSession::onIdle()
 
 void DosSession::terminate()
 {
+    dropFirst();
     lines_.clear();
     next_ = 0;
     idle_.stop();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/doswindow/batchline.h"
+#include "platform/doswindow/terminal.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,8 +28,10 @@ public:
     ~DosSession() override;
 
     // Runs `commandLine` (a program, a .bat or command.com). `passPhrase` goes to
-    // the first pgp.exe that runs, through PGPPASSFD.
-    void start(const std::string &commandLine, std::optional<std::string> passPhrase = {});
+    // the first pgp.exe that runs, through PGPPASSFD. `first` is the first program
+    // when it was started already (startFirstProgram).
+    void start(const std::string &commandLine, std::optional<std::string> passPhrase = {},
+               std::optional<FirstProgram> first = {});
     bool isFinished() const { return state_ == State::Done; }
     bool isProgramRunning() const { return child_ > 0; }
     pid_t programPid() const { return child_; }
@@ -51,13 +54,14 @@ private:
 
     void step();
     bool execute(const BatchLine &line);
-    bool runProgram(const std::string &native, const std::vector<std::string> &args,
+    bool runProgram(const std::string &native, std::vector<std::string> args,
                     const std::optional<Redirection> &redirection,
                     std::optional<std::string> passPhrase);
     bool runLine(const BatchLine &line);
     void loadBatch(const std::string &native);
     void say(const std::optional<Redirection> &redirection, const std::string &text);
-    int openRedirection(const Redirection &r, bool *discard);
+    void adopt(const TerminalProgram &program);
+    void dropFirst();
     std::string prompt() const;
     void readMaster();
     void onMasterReadable();
@@ -74,6 +78,7 @@ private:
     std::size_t next_ = 0;
     bool echo_ = true;
     std::optional<std::string> pendingPass_;
+    std::optional<FirstProgram> first_;
 
     pid_t child_ = -1;
     int master_ = -1;

@@ -54,9 +54,10 @@ DosWindow::~DosWindow()
     session_.terminate();
 }
 
-void DosWindow::run(const std::string &commandLine, std::optional<std::string> passPhrase)
+void DosWindow::run(const std::string &commandLine, std::optional<std::string> passPhrase,
+                    std::optional<FirstProgram> first)
 {
-    session_.start(commandLine, std::move(passPhrase));
+    session_.start(commandLine, std::move(passPhrase), std::move(first));
 }
 
 void DosWindow::onFinished()

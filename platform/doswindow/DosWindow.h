@@ -23,7 +23,8 @@ public:
     DosWindow(const QString &title, bool closeOnExit, QWidget *parent = nullptr);
     ~DosWindow() override;
 
-    void run(const std::string &commandLine, std::optional<std::string> passPhrase = {});
+    void run(const std::string &commandLine, std::optional<std::string> passPhrase = {},
+             std::optional<FirstProgram> first = {});
 
     DosScreen &terminal() { return screen_; }
     DosSession &session() { return session_; }

@@ -1,13 +1,13 @@
 // doswindow: the DOS window. Started by platform::doswindow::start with the
-// channel on an inherited fd; everything it runs arrives through it.
+// channel on an inherited fd; everything it runs arrives through it. It starts
+// the window's program first, then loads the window itself (libdoswindow.so).
+#include "platform/base/paths.h"
 #include "platform/dosfs/dosfs.h"
-#include "platform/doswindow/DosWindow.h"
 #include "platform/doswindow/channel.h"
-#include "platform/windows/windows.h"
-
-#include <QApplication>
+#include "platform/doswindow/terminal.h"
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -70,31 +70,22 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QApplication app(argc, argv);
     platform::dosfs::setCurrentDrive(request->drive);
     if (!request->directory.empty())
         platform::dosfs::changeDirectory(request->directory);
+    // The program runs while the window's module and the window system come up;
+    // its output waits on its terminal until the window reads it.
+    auto first = startFirstProgram(request->commandLine, request->passPhrase);
 
-    DosWindow window(QString::fromStdString(request->title), request->closeOnExit);
-    platform::windows::registerWindow(&window);
-    switch (request->showCmd) {
-    case 0: break; // SW_HIDE
-    case 2:
-    case 6:
-    case 7: window.showMinimized(); break;
-    default: window.show(); break;
+    using Run = int (*)(int, char **, LaunchRequest *, std::optional<FirstProgram> *);
+    const std::string module = platform::programDirectoryNative() + "/libdoswindow.so";
+    void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto run = handle ? reinterpret_cast<Run>(::dlsym(handle, "vellora_doswindow_run")) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "doswindow: cannot load %s: %s\n", module.c_str(), ::dlerror());
+        if (first)
+            abandon(first->program);
+        return 2;
     }
-    // The end of the program ends the process too when the PIF says so (also for
-    // a hidden window, which never counts as the last window closed).
-    const bool closeOnExit = request->closeOnExit;
-    QObject::connect(&window.session(), &DosSession::finished, &app, [&app, closeOnExit] {
-        if (closeOnExit)
-            app.quit();
-    }, Qt::QueuedConnection);
-    window.run(request->commandLine, std::move(request->passPhrase));
-    if (request->commandLine.size())
-        ::explicit_bzero(request->commandLine.data(), request->commandLine.size());
-    if (window.session().isFinished() && closeOnExit)
-        return 0; // ended before the event loop started
-    return app.exec();
+    return run(argc, argv, &*request, &first);
 }

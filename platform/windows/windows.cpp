@@ -2,6 +2,7 @@
 #include "platform/windows/registry.h"
 
 #include "platform/base/fd.h"
+#include "platform/base/watch.h"
 
 #include <cctype>
 #include <cerrno>
@@ -21,17 +22,6 @@ namespace platform::windows {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-UniqueFd openPidFd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return UniqueFd();
-#endif
-}
 
 // Sends "<verb> <serial>" to the window's process; true unless the window is gone.
 bool request(Hwnd hwnd, const char *verb)
@@ -133,15 +123,9 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     std::string dir = detail::registryDirectory();
 
-    // Watch first, then look: a change between the two is never missed.
-    UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    // Without a watch (no directory, or the user's watches used up) the inotify fd
-    // would never wake us: count that as having no inotify at all.
-    if (inotify.get() >= 0
-        && (dir.empty()
-            || ::inotify_add_watch(inotify.get(), dir.c_str(),
-                                   IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE) < 0))
-        inotify.reset();
+    // Watch first, then look: a change between the two is never missed. Without
+    // a watch (no directory, or the user's watches used up) nothing would wake us.
+    const DirectoryWatch watch(dir, IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE);
     UniqueFd pidFd;
     uint64_t pidStart = 0;
     if (pid > 0) {
@@ -171,9 +155,9 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
 
         std::vector<pollfd> fds;
         std::vector<UniqueFd> ownerFds;
-        bool blind = inotify.get() < 0 || (pid > 0 && pidFd.get() < 0);
-        if (inotify.get() >= 0)
-            fds.push_back({ inotify.get(), POLLIN, 0 });
+        bool blind = !watch.watching() || (pid > 0 && pidFd.get() < 0);
+        if (watch.watching())
+            fds.push_back({ watch.fd(), POLLIN, 0 });
         if (pidFd.get() >= 0)
             fds.push_back({ pidFd.get(), POLLIN, 0 });
         // A window's process may end without removing its entry: watch the owners too.
@@ -199,10 +183,8 @@ bool waitForTitle(std::string_view title, bool appear, pid_t pid, int timeoutMs)
         for (const pollfd &p : fds) {
             if (!(p.revents & POLLIN))
                 continue;
-            if (p.fd == inotify.get()) {
-                alignas(inotify_event) char buffer[4096];
-                while (::read(inotify.get(), buffer, sizeof buffer) > 0) {
-                }
+            if (p.fd == watch.fd()) {
+                watch.drain();
             } else if (p.fd == serverFd) {
                 detail::servePendingRequests();
             }

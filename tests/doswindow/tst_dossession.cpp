@@ -5,6 +5,7 @@
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/doswindow/DosWindow.h"
+#include "platform/doswindow/terminal.h"
 
 #include <QtTest>
 
@@ -220,6 +221,63 @@ private slots:
         }
         QCOMPARE(readFile(cPath("zz/pass.got")), QByteArray("in batch"));
         QCOMPARE(argsLogged("zz"), (QStringList{"[-es]", "[c:\\zz\\f.txt]", "[bob]"}));
+    }
+
+    // The window's first program may start before the window exists: what the
+    // window shows, the arguments and the pass phrase are as if the window had
+    // started it, and whatever it cannot take over is left to the window.
+    void firstProgramStartedBeforeTheWindow_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("startsEarly");
+        QTest::newRow("program") << "c:\\pf\\pgp.exe -kc c:\\pf\\f.txt" << true;
+        QTest::newRow("redirected") << "c:\\pf\\pgp.exe -kvc > c:\\pf\\out.txt" << true;
+        QTest::newRow("batch, quiet line") << "quiet.bat" << true;
+        QTest::newRow("batch, line shown") << "shown.bat" << true;
+        QTest::newRow("batch, echo first") << "echo.bat" << false;
+        QTest::newRow("no such program") << "c:\\pf\\nothere.exe -kc" << false;
+        QTest::newRow("batch, no such program") << "missing.bat" << false;
+    }
+
+    void firstProgramStartedBeforeTheWindow()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(bool, startsEarly);
+        writeFile(cPath("pf/pgp.exe"), kStandInPgp, true);
+        writeFile(cPath("pf/quiet.bat"),
+                  batch({"@c:\\pf\\pgp.exe -kc c:\\pf\\f.txt -z \"in batch\"", "@echo after"}));
+        writeFile(cPath("pf/shown.bat"), batch({"c:\\pf\\pgp.exe -kc", "@echo after"}));
+        writeFile(cPath("pf/echo.bat"), batch({"@echo before", "@c:\\pf\\pgp.exe -kc"}));
+        writeFile(cPath("pf/missing.bat"), batch({"@nothere.exe", "@echo after"}));
+        struct Run {
+            QString screen;
+            QByteArray args, pass, out;
+        };
+        auto runOnce = [&](bool early) {
+            for (const char *f : {"args.log", "pass.got", "out.txt"})
+                QFile::remove(cPath(QString("pf/") + f));
+            platform::dosfs::changeDirectory("c:\\pf");
+            std::optional<std::string> pass = std::string("from channel");
+            std::optional<FirstProgram> first;
+            if (early) {
+                first = startFirstProgram(commandLine.toStdString(), pass);
+                [&] { QCOMPARE(first.has_value(), startsEarly); }();
+                [&] { QCOMPARE(pass.has_value(), !startsEarly); }(); // taken only when started
+            }
+            DosWindow w("T", true);
+            w.run(commandLine.toStdString(), pass, std::move(first));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(w.session().isFinished(), 20000); }();
+            return Run{w.terminal().screenText(), readFile(cPath("pf/args.log")), readFile(cPath("pf/pass.got")),
+                       readFile(cPath("pf/out.txt"))};
+        };
+        const Run late = runOnce(false);
+        const Run early = runOnce(true);
+        QVERIFY(!late.screen.isEmpty() || !late.out.isEmpty());
+        QCOMPARE(early.screen, late.screen);
+        QCOMPARE(early.args, late.args);
+        QCOMPARE(early.pass, late.pass);
+        QCOMPARE(early.out, late.out);
+        QVERIFY(endChildren());
     }
 
     void closingTheWindowEndsTheProgram()

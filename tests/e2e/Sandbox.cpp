@@ -128,10 +128,13 @@ QString Sandbox::isolatedProgramDirectory(const QStringList &names)
 {
     const QString dir = root() + "/isolated";
     makeDir(dir);
-    // The kit's desktop side and the sound module come with the kit.
+    // The kit's desktop side and the sound module come with the kit, the window
+    // module with the DOS window.
     QStringList all = names;
     if (names.contains(QStringLiteral("libvellkit.so")))
         all << QStringLiteral("libvellkitui.so") << QStringLiteral("libvellorasound.so");
+    if (names.contains(QStringLiteral("doswindow")))
+        all << QStringLiteral("libdoswindow.so");
     for (const QString &name : all) {
         const QString target = dir + "/" + name;
         // A hard link where the file system allows it for the programs, which are

@@ -19,6 +19,7 @@ public:
         QDir().mkpath(driveA());
         QDir().mkpath(programDir());
         for (const char *name : {"vellora", "libvellkit.so", "libvellkitui.so", "libvellorasound.so", "doswindow",
+                                 "libdoswindow.so",
                                  "pgp.pif", "vellora.pif",
                                  "computer.dct", "literate.dct", "misc.dct", "names.dct", "personal.dct",
                                  "places.dct"}) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -139,6 +140,56 @@ TEST_F(Find, CaseSiblings)
     const Outcome o = search("270=*.txt 273=c:\\ 274=1");
     EXPECT_EQ(o.paths, (QStringList{"c:\\mixed\\up.txt", "c:\\Old\\One.txt", "c:\\a\\1.txt", "c:\\docs\\x.txt",
                                     "c:\\letters\\c.txt", "c:\\old\\two.txt", "c:\\olden\\three.txt"}));
+}
+
+// Many directories of many files, read and their entries made side by side: the List
+// still holds each directory's files in name order before its subdirectories, every
+// entry with its own file's size, and a file that two parts of Where reach once.
+TEST_F(Find, ManyDirectoriesKeepTheirOrder)
+{
+    const QString tree = box.home() + "/many";
+    struct File {
+        QString path; // as listed
+        int size;
+    };
+    QList<File> expected;
+    // Names in byte order: capitals first ("Big" is listed in lower case), then digits.
+    const QStringList dirs = {"Big", "a1", "a1/deep", "a1/deep/er", "b", "b/1", "b/2", "c"};
+    for (int d = dirs.size() - 1; d >= 0; --d) { // made in reverse: the disk's order is not the List's
+        const QString dir = tree + "/" + dirs[d];
+        QDir().mkpath(dir);
+        const int count = d % 3 == 0 ? 700 : 90;
+        for (int f = count - 1; f >= 0; --f) {
+            for (const char *ext : {"dat", "txt"}) {
+                const QString name = QString("f%1.%2").arg(f, 4, 10, QLatin1Char('0')).arg(ext);
+                const QByteArray native = QFile::encodeName(dir + "/" + name);
+                const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                ASSERT_GE(fd, 0);
+                const int size = (f * 7 + d) % 13;
+                ASSERT_EQ(::write(fd, QByteArray(size, 'x').constData(), size), size);
+                ::close(fd);
+            }
+        }
+    }
+    for (const QString &dir : dirs) {
+        const QString dos = "c:\\many\\" + QString(dir).replace('/', '\\').toLower();
+        const int d = int(dirs.indexOf(dir));
+        for (int f = 0; f < (d % 3 == 0 ? 700 : 90); ++f)
+            expected.push_back({dos + QString("\\f%1.dat").arg(f, 4, 10, QLatin1Char('0')), (f * 7 + d) % 13});
+    }
+    // The second part reaches b again: its files stay where the first part listed them.
+    const Outcome o = search("270=*.dat \"273=c:\\many; c:\\many\\b\" 274=1");
+    ASSERT_EQ(o.boxes, QStringList{found(int(expected.size()))});
+    QStringList paths;
+    for (const File &f : expected)
+        paths << f.path;
+    ASSERT_EQ(o.paths, paths);
+    const QStringList entries = box.log().filter(QRegularExpression("^entry "));
+    ASSERT_EQ(entries.size(), expected.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const QStringList fields = entries[i].mid(6).split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(fields.value(1), QString::number(expected[i].size)) << entries[i].toStdString();
+    }
 }
 
 TEST_F(Find, RemembersItsOptions)

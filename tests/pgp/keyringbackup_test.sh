@@ -5,7 +5,7 @@
 . "$(dirname "$0")/common.sh"
 # A program directory of its own: the recipient list and the batch files go there.
 mkdir -p "$T/prog"
-for f in vellora libvellkit.so libvellkitui.so libvellorasound.so doswindow pgp.pif vellora.pif; do cp "$VELLORA_PROGRAM_DIR/$f" "$T/prog/"; done
+for f in vellora libvellkit.so libvellkitui.so libvellorasound.so doswindow libdoswindow.so pgp.pif vellora.pif; do cp "$VELLORA_PROGRAM_DIR/$f" "$T/prog/"; done
 VELLORA=$T/prog/vellora
 
 make_key 1024 "Key Holder <kh@example.org>" pass

@@ -382,6 +382,31 @@ TEST_F(DosfsTest, DosDatesAndTimes)
     }
 }
 
+// Seconds of one local minute, the last second before a change to summer time and
+// the first after it, then another zone set while the program runs: each time as
+// that zone shows it.
+TEST_F(DosfsTest, DosTimesAcrossZoneChanges)
+{
+    auto setZone = [](const char *tz) {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    };
+    setZone("Europe/Berlin");
+    auto hms = [](int h, int m, int s) { return uint16_t((h << 11) | (m << 5) | (s / 2)); };
+    const int64_t lastWinter = 1616893199; // 2021-03-28 01:59:59 CET
+    struct Case { int64_t t; uint16_t time; } berlin[] = {
+        {lastWinter - 59, hms(1, 59, 0)}, {lastWinter - 30, hms(1, 59, 29)}, {lastWinter, hms(1, 59, 59)},
+        {lastWinter + 1, hms(3, 0, 0)},   {lastWinter + 31, hms(3, 0, 31)},  {lastWinter - 1, hms(1, 59, 58)},
+    };
+    for (const Case &c : berlin) {
+        EXPECT_EQ(dosfs::dosTime(c.t), c.time) << c.t;
+        EXPECT_EQ(dosfs::dosDate(c.t), (41 << 9) | (3 << 5) | 28) << c.t;
+    }
+    setZone("UTC");
+    EXPECT_EQ(dosfs::dosTime(lastWinter), hms(0, 59, 59));
+    EXPECT_EQ(dosfs::dosTime(lastWinter + 1), hms(1, 0, 0));
+}
+
 TEST_F(DosfsTest, FileHandles)
 {
     standardDrives();
