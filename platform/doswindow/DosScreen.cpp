@@ -126,14 +126,14 @@ DosScreen::Row DosScreen::row(int visibleRow, int offset) const
 int DosScreen::cursorRow() const
 {
     VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    vterm_state_get_cursorpos(state_, &pos);
     return pos.row;
 }
 
 int DosScreen::cursorColumn() const
 {
     VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    vterm_state_get_cursorpos(state_, &pos);
     return pos.col;
 }
 
