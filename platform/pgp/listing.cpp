@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -154,6 +158,58 @@ static bool loadBlocks(Keyring &scratch, const std::vector<KeyBlock> &blocks, co
     return r == RNP_SUCCESS;
 }
 
+namespace {
+
+// One certification of the ring by a key on it: where it stands and what it came to.
+struct CertTask {
+    std::size_t key, uid, sig, signer;
+    Certification *cert;
+    CertResult result;
+};
+
+// The checks are independent, and on a large ring they are most of -kc's time:
+// they run side by side, each thread with a checker of its own. A check that
+// fails for want of memory is left to librnp.
+void checkCertifications(const std::vector<KeyBlock> &blocks, const std::vector<uint32_t> &expiry, uint32_t now,
+                         std::vector<CertTask> &tasks)
+{
+    constexpr std::size_t kPerThread = 256; // below this a thread costs more than it saves
+    constexpr unsigned kMaxThreads = 8;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        CertChecker checker;
+        constexpr std::size_t kRun = 32;
+        for (std::size_t start; (start = next.fetch_add(kRun)) < tasks.size();) {
+            for (std::size_t t = start; t < std::min(tasks.size(), start + kRun); ++t) {
+                CertTask &c = tasks[t];
+                const KeyBlock &b = blocks[c.key];
+                try {
+                    c.result = checker.check(b.key, b.uids[c.uid].body, b.uids[c.uid].sigs[c.sig],
+                                             blocks[c.signer].key, expiry[c.signer], now);
+                } catch (const std::bad_alloc &) {
+                    c.result = CertResult::Unsure;
+                }
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>({cores, kMaxThreads, tasks.size() / kPerThread + 1}));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no more threads: this one does the rest
+        }
+    }
+    work();
+    for (std::thread &t : helpers)
+        t.join();
+}
+
+} // namespace
+
 // The keys of a keyring file through the quick reader: the packets as they
 // stand, and librnp asked only about the few keys whose state the listing
 // needs: those that carry a revocation (is it valid?) and, for -kc, signers
@@ -252,14 +308,8 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
     if (!checkCerts)
         return views;
 
-    CertChecker checker;
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    struct Left {
-        std::size_t key, uid, sig;
-        Certification *cert;
-    };
-    std::vector<Left> left; // certifications for librnp to judge
-    std::vector<bool> involved(blocks->size());
+    std::vector<CertTask> tasks;
     for (std::size_t i = 0; i < blocks->size(); ++i) {
         const KeyBlock &b = (*blocks)[i];
         for (std::size_t u = 0; u < b.uids.size(); ++u) {
@@ -274,16 +324,25 @@ std::optional<std::vector<KeyView>> quickTrustView(std::string_view data, const 
                     // librnp would look for the key of the fingerprint the signature names.
                     if (!s.issuerFpr.empty() && s.issuerFpr != sb.key.fpr)
                         return std::nullopt;
-                    CertResult r = checker.check(b.key, b.uids[u].body, s, sb.key, expiry[signer->second], now);
-                    if (r == CertResult::Unsure) {
-                        left.push_back(Left{i, u, j, &*cert});
-                        involved[i] = involved[signer->second] = true;
-                    }
-                    cert->valid = r == CertResult::Good;
+                    tasks.push_back(CertTask{i, u, j, signer->second, &*cert, CertResult::Unsure});
                 }
                 ++cert;
             }
         }
+    }
+    checkCertifications(*blocks, expiry, now, tasks);
+    struct Left {
+        std::size_t key, uid, sig;
+        Certification *cert;
+    };
+    std::vector<Left> left; // certifications for librnp to judge
+    std::vector<bool> involved(blocks->size());
+    for (const CertTask &t : tasks) {
+        if (t.result == CertResult::Unsure) {
+            left.push_back(Left{t.key, t.uid, t.sig, t.cert});
+            involved[t.key] = involved[t.signer] = true;
+        }
+        t.cert->valid = t.result == CertResult::Good;
     }
     if (!left.empty()) {
         // Keys of other algorithms: librnp checks those signatures, reading

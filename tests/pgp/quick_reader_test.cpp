@@ -147,3 +147,35 @@ TEST(QuickReader, LeavesTheUnusualToLibrnp)
         EXPECT_FALSE(readKeyBlocks(rebuild(c.change))) << c.what;
     EXPECT_TRUE(readKeyBlocks(rebuild([](auto &) {})));
 }
+
+// A web of 18 keys, each certifying every other one (made with GnuPG): enough
+// checks that they run on several threads. Every fifth certification by another
+// key is damaged, so good and bad verdicts alternate: each comes out in its place,
+// as librnp has it.
+TEST(QuickReader, ManyCertificationsKeepTheirVerdicts)
+{
+    const std::string original = ring("web.pgp");
+    const auto packets = splitPackets(original);
+    auto tagOf = [](std::string_view p) {
+        const auto b = static_cast<unsigned char>(p[0]);
+        return b & 0x40 ? b & 0x3f : (b >> 2) & 0x0f;
+    };
+    std::string data;
+    int sigsOfUid = -1, certs = 0, damaged = 0;
+    for (std::string_view p : packets) {
+        std::string packet(p);
+        const int tag = tagOf(p);
+        if (tag == TagUserId) {
+            sigsOfUid = 0;
+        } else if (tag != TagSignature) {
+            sigsOfUid = -1;
+        } else if (sigsOfUid >= 0 && sigsOfUid++ > 0 && ++certs % 5 == 0) {
+            packet.back() = static_cast<char>(packet.back() ^ 0x01); // the signature's last byte
+            ++damaged;
+        }
+        data += packet;
+    }
+    ASSERT_GE(certs, 300);
+    ASSERT_GE(damaged, 60);
+    expectSameView(data);
+}
