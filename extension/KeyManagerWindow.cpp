@@ -183,9 +183,10 @@ void KeyManagerWindow::finishListing(const ListingRun &run)
             dialogs::messageBox(nullptr, "Click on Ok to continue...", "Vellora", dialogs::Icon::None,
                                 dialogs::Buttons::OK);
         } else {
-            // The waits end with the batch's window, whether or not it left a listing.
-            windows::waitForTitle(kPgpTitle, true, run.pid);
-            windows::waitForTitle(kPgpTitle, false, run.pid);
+            // The waits end with the batch's window, whether or not it left a listing;
+            // meanwhile the window paints but takes no input.
+            windows::waitForTitleServing(kPgpTitle, true, run.pid);
+            windows::waitForTitleServing(kPgpTitle, false, run.pid);
         }
     }
     _GoHome();
@@ -247,7 +248,7 @@ pid_t KeyManagerWindow::startPgp(const std::string &commandLine, const char *cap
     }
     const pid_t pid = exec::lastStartedPid();
     // The DOS window has read the PIF once its window is there.
-    const bool appeared = windows::waitForTitle(kPgpTitle, true, pid);
+    const bool appeared = windows::waitForTitleServing(kPgpTitle, true, pid);
     _RemovePif(0);
     if (appeared && profile::getInt("Settings", "AlwaysOnTop", 0, "vellora.ini") != 0)
         if (const windows::Hwnd h = windows::findWindow(kPgpTitle))
@@ -262,7 +263,7 @@ bool KeyManagerWindow::runKeyCommand(const std::string &commandLine, bool refres
     const pid_t pid = startPgp(commandLine, caption);
     if (!pid)
         return false;
-    platform::windows::waitForTitle(kPgpTitle, false, pid);
+    platform::windows::waitForTitleServing(kPgpTitle, false, pid);
     if (!keyringsChanged(before, takeKeyStamp()))
         return false;
     refreshRecipients_ = refresh;
@@ -383,7 +384,7 @@ void KeyManagerWindow::extractToClipboard()
     const pid_t pid = startPgp(pgpExePath_ + " -kxa \"" + name + "\" " + fileOperand(dump), caption);
     if (!pid)
         return;
-    platform::windows::waitForTitle(kPgpTitle, false, pid);
+    platform::windows::waitForTitleServing(kPgpTitle, false, pid);
     const std::string native = nativeOf(dump);
     if (::access(native.c_str(), R_OK) != 0) {
         box(this, "Error during extraction, original clipboard intact.", caption, platform::dialogs::Icon::Stop);

@@ -46,4 +46,8 @@ std::optional<Entry> parseEntry(const std::string &text);
 int requestSocketFd();
 void servePendingRequests();
 
+// A close posted to one of our windows: carried out now, or when the serving wait
+// that runs has ended.
+void closeWhenFree(QWidget *window);
+
 } // namespace platform::windows::detail

@@ -139,7 +139,7 @@ void carryOut(QWidget *w, Request request)
         break;
     case Request::Close:
         // Posted, as WM_CLOSE: the window's own close handling may ask questions.
-        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+        detail::closeWhenFree(w);
         break;
     }
 }

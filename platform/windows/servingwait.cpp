@@ -1,19 +1,30 @@
 // Waiting for a window while the caller's own windows stay alive on the desktop.
 #include "platform/windows/windows.h"
+#include "platform/windows/registry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
 #include <QThread>
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::windows {
 
 namespace {
 
 std::atomic<int> serving { 0 };
+std::vector<QPointer<QWidget>> closesAfterWait; // the GUI thread's only
+
+void closeLater(QWidget *w)
+{
+    QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+}
 
 // Drops what a person does to the program's windows; painting, exposure, the
 // window manager's pings and timers still run.
@@ -64,6 +75,14 @@ bool servingWait()
     return serving.load() > 0;
 }
 
+void detail::closeWhenFree(QWidget *window)
+{
+    if (servingWait())
+        closesAfterWait.emplace_back(window);
+    else
+        closeLater(window);
+}
+
 bool waitForTitleServing(std::string_view title, bool appear, pid_t pid, int timeoutMs)
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
@@ -83,9 +102,13 @@ bool waitForTitleServing(std::string_view title, bool appear, pid_t pid, int tim
     waiter->start();
     loop.exec();
     waiter->wait();
-    --serving;
     app->removeEventFilter(&dropper);
     delete waiter;
+    if (--serving == 0) {
+        for (const QPointer<QWidget> &w : std::exchange(closesAfterWait, {}))
+            if (w)
+                closeLater(w);
+    }
     return result;
 }
 

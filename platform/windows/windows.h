@@ -52,9 +52,11 @@ bool postClose(Hwnd hwnd);              // WM_CLOSE
 bool waitForTitle(std::string_view title, bool appear, pid_t pid = 0, int timeoutMs = -1);
 
 // As waitForTitle, but the calling program's windows keep painting and answering the
-// desktop and other programs meanwhile; input to them (keys, mouse, drops, close
-// requests) is dropped, so nothing new can start while the caller waits. Without a
-// running Qt application it is waitForTitle.
+// desktop and other programs meanwhile; input to them (keys, mouse, drops, the
+// desktop's close requests) is dropped, so nothing new can start while the caller
+// waits. A close another program posts (postClose) waits its turn, as a posted
+// message did, and is carried out when the wait ends. Without a running Qt
+// application it is waitForTitle.
 bool waitForTitleServing(std::string_view title, bool appear, pid_t pid = 0, int timeoutMs = -1);
 // True while a waitForTitleServing of this process runs.
 bool servingWait();

@@ -84,6 +84,31 @@ TEST(ServingWait, PaintsButTakesNoInput)
     EXPECT_EQ(probe.presses, 1);
 }
 
+// A close another program posts meanwhile is not lost: it is carried out once the
+// wait has ended, as a posted message was.
+TEST(ServingWait, APostedCloseWaitsItsTurn)
+{
+    Probe probe;
+    probe.setWindowTitle("Waiting Probe");
+    registerWindow(&probe);
+    probe.show();
+    QCoreApplication::processEvents();
+    Regwin helper("Pretty Good Privacy");
+    ASSERT_TRUE(helper.expect("ready"));
+    ASSERT_TRUE(waitForTitle("Pretty Good Privacy", true, helper.pid(), 20000));
+
+    int closesDuringWait = -1;
+    QTimer::singleShot(100, [] { postClose(findWindow("Waiting Probe")); });
+    QTimer::singleShot(800, [&] {
+        closesDuringWait = probe.closes;
+        postClose(findWindow("Pretty Good Privacy"));
+    });
+    EXPECT_TRUE(waitForTitleServing("Pretty Good Privacy", false, 0, 20000));
+    EXPECT_EQ(closesDuringWait, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.closes, 1);
+}
+
 // The wait ends at once when the window's program has ended (it never came).
 TEST(ServingWait, EndsWhenTheProgramHasEnded)
 {
