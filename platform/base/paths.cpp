@@ -1,6 +1,7 @@
 #include "platform/base/paths.h"
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,18 @@ void provideRuntimeBase()
     if (::lstat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
         (st.st_mode & 0777) == 0700)
         ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
+}
+
+void *moduleFunction(const std::string &file, const char *symbol, std::string *error)
+{
+    const std::string path = programDirectoryNative() + "/" + file;
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *function = module ? ::dlsym(module, symbol) : nullptr;
+    if (!function && error) {
+        const char *why = ::dlerror();
+        *error = path + ": " + (why ? why : "not found");
+    }
+    return function;
 }
 
 } // namespace platform

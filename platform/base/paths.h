@@ -23,6 +23,11 @@ std::string dataDirectory();
 // Directory of the running executable (from /proc/self/exe), native, no trailing slash.
 std::string programDirectoryNative();
 
+// The function `symbol` of the module `file` beside the running executable, loaded
+// now (modules keep heavy libraries out of the programs' start); nullptr when it
+// cannot be loaded, with the loader's reason in `error` if given.
+void *moduleFunction(const std::string &file, const char *symbol, std::string *error = nullptr);
+
 // $XDG_RUNTIME_DIR/vellora (mode 0700); without XDG_RUNTIME_DIR, /tmp/vellora-<uid>/vellora.
 std::string runtimeDirectory();
 // Sets XDG_RUNTIME_DIR to /tmp/vellora-<uid> (mode 0700, ours) when the session has

@@ -36,11 +36,6 @@ namespace {
 
 constexpr int kGraceMs = 250;       // output still in flight after the program ended
 
-void wipe(std::string &s)
-{
-    wipeText(s);
-}
-
 std::string userShell()
 {
     if (const char *sh = std::getenv("SHELL"); sh && *sh && ::access(sh, X_OK) == 0)
@@ -71,7 +66,7 @@ DosSession::~DosSession()
 void DosSession::wipePending()
 {
     if (pendingPass_)
-        wipe(*pendingPass_);
+        wipeText(*pendingPass_);
     pendingPass_.reset();
 }
 
@@ -91,7 +86,7 @@ void DosSession::start(const std::string &commandLine, std::optional<std::string
 void DosSession::dropFirst()
 {
     if (first_)
-        abandon(first_->program);
+        hangUp(first_->program);
     first_.reset();
 }
 
@@ -259,19 +254,19 @@ bool DosSession::runLine(const BatchLine &line)
         if (same)
             adopt(first_->program);
         else
-            abandon(first_->program);
+            hangUp(first_->program);
         first_.reset();
         if (same) {
             if (pass)
-                wipe(*pass);
+                wipeText(*pass);
             for (auto &a : program.args)
-                wipe(a);
+                wipeText(a);
             return true;
         }
     }
     const bool started = runProgram(program.native, program.args, line.redirection, std::move(pass));
     for (auto &a : program.args)
-        wipe(a);
+        wipeText(a);
     return started;
 }
 
@@ -281,7 +276,7 @@ bool DosSession::runProgram(const std::string &native, std::vector<std::string> 
 {
     struct PassGuard {
         std::optional<std::string> &p;
-        ~PassGuard() { if (p) wipe(*p); }
+        ~PassGuard() { if (p) wipeText(*p); }
     } guard{passPhrase};
 
     int out = -1;
@@ -444,8 +439,8 @@ void DosSession::onIdle()
         if (!text.empty() && text.front() == ' ')
             text.erase(0, 1);
         input(QByteArray::fromStdString(text + "\r"));
-        wipe(text);
-        wipe(*line);
+        wipeText(text);
+        wipeText(*line);
     }
     if (state_ == State::Paused || child_ > 0)
         idle_.start(); // look again when the program has been quiet once more
@@ -463,22 +458,10 @@ void DosSession::terminate()
             masterNotifier_->setEnabled(false);
         if (pidNotifier_)
             pidNotifier_->setEnabled(false);
-        ::kill(-child_, SIGHUP);
-        ::kill(child_, SIGHUP);
-        ::kill(-child_, SIGCONT);
-        if (master_ >= 0) {
-            ::close(master_); // hangs up the terminal for the whole session
-            master_ = -1;
-        }
-        bool gone = exited_;
-        if (!gone && pidfd_ >= 0) {
-            pollfd pfd{pidfd_, POLLIN, 0};
-            gone = ::poll(&pfd, 1, 1000) > 0;
-        }
-        if (!gone)
-            ::kill(-child_, SIGKILL), ::kill(child_, SIGKILL);
-        int status = 0;
-        ::waitpid(child_, &status, 0);
+        // The descriptors the session holds besides the terminal go with closeProgram.
+        TerminalProgram program{child_, master_, -1};
+        master_ = -1;
+        hangUp(program, exited_);
         closeProgram();
         child_ = -1;
     }

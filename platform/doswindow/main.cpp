@@ -7,7 +7,6 @@
 #include "platform/doswindow/terminal.h"
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -78,13 +77,12 @@ int main(int argc, char **argv)
     auto first = startFirstProgram(request->commandLine, request->passPhrase);
 
     using Run = int (*)(int, char **, LaunchRequest *, std::optional<FirstProgram> *);
-    const std::string module = platform::programDirectoryNative() + "/libdoswindow.so";
-    void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto run = handle ? reinterpret_cast<Run>(::dlsym(handle, "vellora_doswindow_run")) : nullptr;
+    std::string error;
+    const auto run = reinterpret_cast<Run>(platform::moduleFunction("libdoswindow.so", "vellora_doswindow_run", &error));
     if (!run) {
-        std::fprintf(stderr, "doswindow: cannot load %s: %s\n", module.c_str(), ::dlerror());
+        std::fprintf(stderr, "doswindow: cannot load %s\n", error.c_str());
         if (first)
-            abandon(first->program);
+            hangUp(first->program);
         return 2;
     }
     return run(argc, argv, &*request, &first);

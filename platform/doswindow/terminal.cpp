@@ -1,6 +1,7 @@
 #include "platform/doswindow/terminal.h"
 
 #include "platform/base/fd.h"
+#include "platform/base/watch.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/base/text.h"
 
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -254,15 +256,22 @@ std::optional<FirstProgram> startFirstProgram(const std::string &commandLine,
     return first;
 }
 
-void abandon(TerminalProgram &program)
+void hangUp(TerminalProgram &program, bool exited)
 {
     if (program.pid > 0) {
         ::kill(-program.pid, SIGHUP);
         ::kill(program.pid, SIGHUP);
         ::kill(-program.pid, SIGCONT);
         if (program.master >= 0)
-            ::close(program.master); // hangs up its terminal
+            ::close(program.master); // hangs up the terminal for the whole session
         program.master = -1;
+        bool gone = exited;
+        if (const UniqueFd pidfd = openPidFd(program.pid); !gone && pidfd) {
+            pollfd pfd{pidfd.get(), POLLIN, 0};
+            gone = ::poll(&pfd, 1, 1000) > 0;
+        }
+        if (!gone)
+            ::kill(-program.pid, SIGKILL), ::kill(program.pid, SIGKILL);
         ::waitpid(program.pid, nullptr, 0);
     }
     for (int *fd : {&program.master, &program.redirectFd}) {

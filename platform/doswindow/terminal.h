@@ -70,8 +70,9 @@ struct FirstProgram {
 std::optional<FirstProgram> startFirstProgram(const std::string &commandLine,
                                               std::optional<std::string> &passPhrase);
 
-// Ends a program that was started but will not be attached to a window.
-void abandon(TerminalProgram &program);
+// Ends a program: its terminal hung up (SIGHUP to its process group), a second to
+// go, then SIGKILL; reaped, its descriptors closed. `exited`: it has ended already.
+void hangUp(TerminalProgram &program, bool exited = false);
 
 void wipeText(std::string &s);
 

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QThread>
 
-#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -48,12 +47,8 @@ using PlayWave = bool (*)(const std::byte *wave, std::size_t size);
 // sound server's libraries cost every start of every program otherwise.
 PlayWave soundModule()
 {
-    static const PlayWave play = []() -> PlayWave {
-        // Beside the program, where the build and the installation put it.
-        const std::string path = programDirectoryNative() + "/libvellorasound.so";
-        void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        return module ? reinterpret_cast<PlayWave>(::dlsym(module, "vellora_play_wave")) : nullptr;
-    }();
+    static const auto play =
+        reinterpret_cast<PlayWave>(platform::moduleFunction("libvellorasound.so", "vellora_play_wave"));
     return play;
 }
 
